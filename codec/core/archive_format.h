@@ -1,0 +1,70 @@
+#pragma once
+
+// The .pbo layout: an optional 46-byte product block, a header of entry records
+// closed by an end record (a record with an empty name), then the data blocks of
+// the entries in header order. All integers are 32-bit little-endian.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pbo {
+
+inline constexpr std::uint32_t kCompressedMethod = 0x43707273;  // bytes "srpC"
+inline constexpr std::uint32_t kStoredMethod = 0;
+inline constexpr std::size_t kProductBlockSize = 46;
+inline constexpr std::size_t kProductMarkOffset = 34;
+inline constexpr std::string_view kProductMark = "Resistance";
+inline constexpr std::size_t kMaxNameLength = 255;
+inline constexpr std::size_t kRecordFieldsSize = 20;  // five 32-bit fields after the name
+inline constexpr std::size_t kEndRecordSize = 1 + kRecordFieldsSize;
+// Offset of `data size` from the start of a record whose name is L bytes: L + 17.
+inline constexpr std::size_t kDataSizeFieldFromNameEnd = 17;
+
+struct EntryRecord {
+    std::string name;  // "\" separators, at most 255 bytes
+    std::uint32_t method = kStoredMethod;
+    std::int32_t contentSize = 0;
+    std::uint32_t reserved = 0;
+    std::int32_t timeStamp = 0;
+    std::int32_t dataSize = 0;
+
+    bool compressed() const { return method == kCompressedMethod; }
+    std::size_t recordSize() const { return name.size() + kEndRecordSize; }
+};
+
+struct Header {
+    std::vector<EntryRecord> entries;  // the end record is not among them
+    std::size_t dataStart = 0;         // offset of the first data block
+    // The extractor's 100 % mark: over every record, the end record included, its
+    // content size, or its data size where the content size is 0; summed as a
+    // signed 32-bit value with wrap-around, as the library has always counted it.
+    std::int32_t progressTotal = 0;
+};
+
+enum class HeaderStatus {
+    Ok,
+    Truncated,  // the image ended before the end record; `entries` holds the whole records read
+};
+
+// True when the ten bytes at offsets 34..43 read "Resistance" exactly.
+bool HasProductBlock(std::span<const std::uint8_t> image);
+
+// Reads the header of an archive image, after the product block when there is one.
+// Names are read byte by byte: "/" becomes "\", bytes past the 255th are read and
+// dropped. Never reads outside `image`; there is no limit on the number of entries
+// other than the image itself (each record takes at least 21 bytes).
+HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header);
+
+// Appends one entry record, or, with AppendHeader, every record and the end record
+// of 21 zero bytes. Names are written as they stand (callers hold them to 255 bytes).
+void AppendEntryRecord(std::vector<std::uint8_t>& out, const EntryRecord& entry);
+void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> entries);
+
+void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value);
+void StoreU32(std::uint8_t* at, std::uint32_t value);
+
+}  // namespace pbo

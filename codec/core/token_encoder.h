@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "token_stream.h"
+
+namespace pbo {
+
+// Chooses tokens exactly as the format's reference encoder does: at each position
+// the longest match of at least 3 bytes within the last 4095 positions (18 virtual
+// spaces before the data included); among equally long matches the farthest, except
+// that a match as long as the whole lookahead (up to 18 bytes) is taken from the
+// nearest place it occurs. The last two bytes are always literals. Any search that
+// returns the same choice is acceptable; this one keeps hash chains over the window.
+class TokenEncoder {
+public:
+    explicit TokenEncoder(std::span<const std::uint8_t> content);
+    ~TokenEncoder();
+    TokenEncoder(const TokenEncoder&) = delete;
+    TokenEncoder& operator=(const TokenEncoder&) = delete;
+
+    bool done() const { return pos_ >= size_; }
+    std::size_t position() const { return pos_; }
+
+    // Appends one flag group (flag byte and up to eight tokens) to `out`.
+    void encodeGroup(std::vector<std::uint8_t>& out);
+
+private:
+    struct MatchFinder;
+    std::span<const std::uint8_t> content_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::unique_ptr<MatchFinder> finder_;
+};
+
+// Appends ByteSum(content) as four little-endian bytes.
+void AppendChecksum(std::vector<std::uint8_t>& block, std::span<const std::uint8_t> content);
+
+// The data block of a non-empty file: its token stream followed by the checksum
+// (ByteSum, little-endian). `onGroup(position)` runs after every flag group with
+// the number of input bytes encoded so far.
+template <class OnGroup = NoProgress>
+std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
+                                       OnGroup&& onGroup = {}) {
+    std::vector<std::uint8_t> block;
+    block.reserve(content.size() + content.size() / 8 + 16);
+    TokenEncoder encoder(content);
+    while (!encoder.done()) {
+        encoder.encodeGroup(block);
+        onGroup(encoder.position());
+    }
+    AppendChecksum(block, content);
+    return block;
+}
+}  // namespace pbo

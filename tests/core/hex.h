@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pbo::test {
+
+// "07 61 62 63" -> bytes; spaces are ignored.
+std::vector<std::uint8_t> Hex(std::string_view text);
+std::string ToHex(std::span<const std::uint8_t> bytes);
+
+}  // namespace pbo::test

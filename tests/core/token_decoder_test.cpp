@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "byte_sum.h"
+#include "hex.h"
+#include "token_decoder.h"
+
+namespace pbo {
+namespace {
+
+using test::Hex;
+
+struct DecodeCase {
+    const char* stream;  // hex, without the checksum
+    std::string expected;
+};
+
+class DecoderExamples : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecoderExamples, ExpandsAsTheFormatDefines) {
+    const auto& c = GetParam();
+    const auto stream = Hex(c.stream);
+    std::vector<std::uint8_t> out;
+    const auto r = DecodeTokens(stream, c.expected.size(), out);
+    ASSERT_EQ(r.status, DecodeStatus::Ok);
+    EXPECT_EQ(r.consumed, stream.size());
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Format, DecoderExamples,
+    ::testing::Values(
+        // three literals; the five unused flag bits are not read
+        DecodeCase{"07 61 62 63", "abc"},
+        // a literal, then distance 1 length 5 copying what it has just written
+        DecodeCase{"01 61 01 02", "aaaaaa"},
+        // a first token that starts before the data: positions below 0 read as spaces
+        DecodeCase{"00 01 00", "   "},
+        DecodeCase{"06 01 0F 20 20", std::string(20, ' ')},
+        // distance 3 over "xyz": a copy that overlaps itself repeats the period
+        DecodeCase{"07 78 79 7A 03 0F 03 06", std::string("xyzxyzxyzxyzxyzxyzxyzxyzxyzxyz")},
+        // distance 4095, length 3: entirely in the virtual spaces
+        DecodeCase{"01 41 FF F0", "A   "},
+        DecodeCase{"FF 61 62 63 64 65 66 67 68", "abcdefgh"},
+        // a copy that starts in the virtual spaces and runs on into the data
+        DecodeCase{"03 41 42 03 03", "AB AB AB"},
+        // unused bits of the last group set: still not read
+        DecodeCase{"FF 61", "a"}));
+
+struct DamageCase {
+    const char* name;
+    const char* stream;
+    std::size_t contentSize;
+    DecodeStatus expected;
+};
+
+class DecoderDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DecoderDamage, IsReportedNotFollowed) {
+    const auto& c = GetParam();
+    const auto stream = Hex(c.stream);
+    std::vector<std::uint8_t> out;
+    const auto r = DecodeTokens(stream, c.contentSize, out);
+    EXPECT_EQ(r.status, c.expected);
+    EXPECT_LE(r.consumed, stream.size());
+    if (c.expected != DecodeStatus::TooLarge) {
+        EXPECT_EQ(out.size(), c.contentSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DecoderDamage,
+    ::testing::Values(DamageCase{"empty", "", 1, DecodeStatus::TooLarge},
+                      DamageCase{"flag only", "01 61 00", 4, DecodeStatus::Truncated},
+                      DamageCase{"half a reference", "01 61 01", 4, DecodeStatus::Truncated},
+                      DamageCase{"ends early", "FF 61 62", 5, DecodeStatus::Truncated},
+                      DamageCase{"distance zero", "00 00 00", 3, DecodeStatus::ZeroDistance},
+                      DamageCase{"distance zero later", "01 61 00 0F", 19, DecodeStatus::ZeroDistance},
+                      DamageCase{"past the size", "00 01 0F", 5, DecodeStatus::Overrun},
+                      DamageCase{"bomb", "00 01 0F 01 0F", 1u << 30, DecodeStatus::TooLarge}),
+    [](const auto& param_info) {
+        std::string n = param_info.param.name;
+        for (auto& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST(Decoder, RefusesAnImpossibleSizeBeforeAllocating) {
+    const auto stream = Hex("00 01 0F");
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(DecodeTokens(stream, 0x7FFFFFFF, out).status, DecodeStatus::TooLarge);
+    EXPECT_EQ(out.capacity(), 0u);
+}
+
+TEST(Decoder, ExpansionBoundIsTight) {
+    // Eight references of 18 bytes per 17-byte group reach the bound exactly.
+    std::vector<std::uint8_t> stream;
+    for (int g = 0; g < 3; ++g) {
+        stream.push_back(0x00);
+        for (int t = 0; t < 8; ++t) {
+            stream.push_back(0x01);
+            stream.push_back(0x0F);
+        }
+    }
+    ASSERT_EQ(MaxExpansion(stream.size()), 3u * 144);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(DecodeTokens(stream, 3 * 144, out).status, DecodeStatus::Ok);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(3 * 144, ' '));
+}
+
+TEST(Decoder, ReportsAfterEveryGroup) {
+    const auto stream = Hex("FF 61 62 63 64 65 66 67 68 01 69");
+    std::vector<std::uint8_t> out;
+    std::vector<std::size_t> reports;
+    DecodeTokens(stream, 9, out, [&](std::size_t produced) { reports.push_back(produced); });
+    EXPECT_EQ(reports, (std::vector<std::size_t>{8, 9}));
+}
+
+}  // namespace
+}  // namespace pbo

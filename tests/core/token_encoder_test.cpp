@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corpus.h"
+#include "hex.h"
+#include "literal_scan_encoder.h"
+#include "token_decoder.h"
+#include "token_encoder.h"
+
+namespace pbo {
+namespace {
+
+using corpus::Bytes;
+using test::Hex;
+using test::ToHex;
+
+Bytes Repeat(std::string_view unit, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += unit;
+    return corpus::FromString(s);
+}
+
+Bytes QrsAround(std::size_t dots) {
+    return corpus::FromString("QRS" + std::string(dots, '.') + "QRS");
+}
+
+struct Example {
+    const char* name;
+    Bytes input;
+    const char* block;  // hex, the last four bytes the checksum; nullptr: only the oracle
+};
+
+std::vector<Example> Examples() {
+    return {
+        {"one byte", corpus::FromString("A"), "01 41 41 00 00 00"},
+        {"abc", corpus::FromString("abc"), "07 61 62 63 26 01 00 00"},
+        {"aaaaaa", corpus::FromString("aaaaaa"), "01 61 01 02 46 02 00 00"},
+        {"three spaces", corpus::FromString("   "), "00 01 00 60 00 00 00"},
+        {"twenty spaces", Bytes(20, ' '), "06 01 0F 20 20 80 02 00 00"},
+        {"abcdefgh", corpus::FromString("abcdefgh"), "FF 61 62 63 64 65 66 67 68 24 03 00 00"},
+        {"abcdefghi", corpus::FromString("abcdefghi"),
+         "FF 61 62 63 64 65 66 67 68 01 69 8D 03 00 00"},
+        {"abcXabcYabcZ", corpus::FromString("abcXabcYabcZ"),
+         "AF 61 62 63 58 04 00 59 08 00 5A 7D 04 00 00"},
+        {"xyz times ten", Repeat("xyz", 10), "07 78 79 7A 03 0F 03 06 2E 0E 00 00"},
+        {"two spaces and x", corpus::FromString("  x"), "07 20 20 78 B8 00 00 00"},
+        {"QRS 4092 dots QRS", QrsAround(4092), nullptr},
+        {"QRS 4093 dots QRS", QrsAround(4093), nullptr},
+    };
+}
+
+class EncoderExamples : public ::testing::TestWithParam<Example> {};
+
+TEST_P(EncoderExamples, MatchesTheFormatAndTheLiteralScan) {
+    const Example& e = GetParam();
+    const Bytes block = EncodeTokens(e.input);
+    if (e.block) {
+        EXPECT_EQ(ToHex(block), ToHex(Hex(e.block)));
+    }
+    EXPECT_EQ(ToHex(block), ToHex(oracle::EncodeTokens(e.input)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()),
+                         [](const auto& param_info) {
+                             std::string n = param_info.param.name;
+                             for (auto& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST(Encoder, FarthestWindowEdge) {
+    // 4092 dots: the first QRS is 4095 back, just inside the window.
+    Bytes block = EncodeTokens(QrsAround(4092));
+    ASSERT_GE(block.size(), 6u);
+    EXPECT_EQ(block[block.size() - 6], 0xFF);
+    EXPECT_EQ(block[block.size() - 5], 0xF0);
+    // 4093 dots: outside; the last three bytes are literals.
+    block = EncodeTokens(QrsAround(4093));
+    EXPECT_EQ(ToHex(std::span(block).subspan(block.size() - 7, 3)), "51 52 53");
+}
+
+// Proves the encoder identical to the literal scan and the decoder its inverse.
+void ExpectIdentity(const Bytes& input, const std::string& what) {
+    SCOPED_TRACE(what + ", " + std::to_string(input.size()) + " bytes");
+    const Bytes block = EncodeTokens(input);
+    const Bytes expected = oracle::EncodeTokens(input);
+    ASSERT_EQ(block.size(), expected.size());
+    ASSERT_TRUE(block == expected) << "first difference at "
+                                   << (std::mismatch(block.begin(), block.end(), expected.begin())
+                                           .first -
+                                       block.begin());
+    Bytes decoded;
+    const auto result = DecodeTokens(block, input.size(), decoded);
+    ASSERT_EQ(result.status, DecodeStatus::Ok);
+    EXPECT_EQ(result.consumed, block.size() - kChecksumSize);
+    EXPECT_TRUE(decoded == input);
+}
+
+TEST(EncoderIdentity, EverySizeUpTo100) {
+    for (std::size_t n = 1; n <= 100; ++n) {
+        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(corpus::Alphabet(n, "ab", static_cast<std::uint32_t>(n)), "ab");
+        ExpectIdentity(corpus::Run(n, ' '), "spaces");
+    }
+}
+
+TEST(EncoderIdentity, SizesAroundTheWindow) {
+    for (std::size_t n = 4090; n <= 4120; ++n)
+        ExpectIdentity(corpus::Alphabet(n, "abcd", static_cast<std::uint32_t>(n)), "abcd");
+    for (std::size_t n = 8185; n <= 8210; ++n)
+        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+}
+
+TEST(EncoderIdentity, RunsOfOneByte) {
+    for (std::uint8_t b : {0x00, 0x20, 0x41, 0xFF})
+        for (std::size_t n : {1, 2, 3, 4, 17, 18, 19, 20, 21, 4095, 4096, 4114, 20000})
+            ExpectIdentity(corpus::Run(n, b), "run");
+}
+
+TEST(EncoderIdentity, ShortPeriods) {
+    for (std::size_t period = 2; period <= 20; ++period)
+        ExpectIdentity(corpus::Periodic(9000, period, static_cast<std::uint32_t>(period)), "period");
+}
+
+TEST(EncoderIdentity, RandomBytes) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) ExpectIdentity(corpus::Random(20000, seed), "random");
+}
+
+TEST(EncoderIdentity, SmallAlphabets) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        ExpectIdentity(corpus::Alphabet(30000, "ab", seed), "two letters");
+        ExpectIdentity(corpus::Alphabet(30000, "acgt", seed), "four letters");
+        ExpectIdentity(corpus::Alphabet(30000, " x", seed), "space and x");
+    }
+}
+
+TEST(EncoderIdentity, TextAndBinary) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        ExpectIdentity(corpus::Text(100000, seed), "text");
+        ExpectIdentity(corpus::BinaryLike(100000, seed), "binary");
+    }
+}
+
+TEST(EncoderIdentity, SeveralMegabytesOfMixedData) {
+    ExpectIdentity(corpus::Mixed(3 << 20, 7), "mixed");
+}
+
+TEST(Encoder, ReportsPositionAfterEveryGroup) {
+    const Bytes input = corpus::Text(5000);
+    std::vector<std::size_t> reports;
+    const Bytes block = EncodeTokens(input, [&](std::size_t pos) { reports.push_back(pos); });
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), input.size());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    // One report per flag group: count the groups by walking the stream.
+    std::size_t groups = 0;
+    Bytes decoded;
+    DecodeTokens(block, input.size(), decoded, [&](std::size_t) { ++groups; });
+    EXPECT_EQ(reports.size(), groups);
+}
+
+}  // namespace
+}  // namespace pbo
