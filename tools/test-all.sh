@@ -23,6 +23,7 @@ tools/check-exports.sh build/win32/codec/win/kvr_ex.dll || status=1
 # One virtual display for the whole Windows run; the Wine server and its
 # services start on it and end with it.
 export WINEPREFIX="$root/build/win64/wineprefix"
+tools/wine-prefix.sh stop
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     tools/wine-prefix.sh start
     ctest --preset win64 -j "$1"; rc=$?

@@ -19,14 +19,16 @@ fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
+# Wine's services outlive the commands that start them: none may inherit the
+# lock (descriptor 9) or a caller's pipe.
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
-    "$wine" wineboot -i >/dev/null 2>&1 </dev/null || true
-    "$server" -w
+    "$wine" wineboot -i >/dev/null 2>&1 </dev/null 9>&- || true
+    "$server" -w 9>&-
     # Without a window manager every closing window costs two seconds unless
     # Wine manages (and draws) the windows itself.
-    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
-    "$server" -w
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null 9>&-
+    "$server" -w 9>&-
     touch "$WINEPREFIX/.ready"
 fi
-"$server" -p 60 >/dev/null 2>&1 </dev/null || true
-"$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
+"$server" -p 60 >/dev/null 2>&1 </dev/null 9>&- || true
+"$wine" cmd /c exit >/dev/null 2>&1 </dev/null 9>&- || true
