@@ -1,0 +1,5 @@
+#include "controls.h"
+
+void RegisterControlClasses(HINSTANCE) {}
+void UnregisterControlClasses(HINSTANCE) {}
+void ShowInformationWindow(HINSTANCE, HWND) {}
