@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace pbo {
+
+// Whether an entry name (with "\" separators, as read from a header) may be
+// written under an extraction folder. Refused: names that would lead out of it
+// (a leading "\", any ":", a ".." folder name), and names Windows cannot hold as
+// a plain file: empty names or folder names, device names (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with any extension), names ending in a dot or a space, control
+// characters and < > " | ? * /.
+bool IsSafeEntryName(std::string_view name);
+
+// The folder part of an entry name: up to and including its last "\"; empty when
+// the name holds none.
+std::string_view EntryFolder(std::string_view name);
+
+}  // namespace pbo
