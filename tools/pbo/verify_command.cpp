@@ -1,0 +1,52 @@
+#include <iostream>
+
+#include "archive_reader.h"
+#include "commands.h"
+#include "exit_code.h"
+#include "progress_bar.h"
+#include "report.h"
+
+namespace pbo::cli {
+
+int VerifyArchive(const std::filesystem::path& archive, bool quiet) {
+    std::vector<std::uint8_t> image;
+    if (!LoadArchive(archive, image))
+        return kExitFailure;
+    ArchiveReader reader(image);
+    const auto& entries = reader.header().entries;
+    if (reader.headerStatus() == HeaderStatus::Truncated) {
+        ReportError(archive, DescribeTruncatedHeader(reader.header()));
+        std::cout << entries.size() << " entries, 0 bytes, " << entries.size() << " damaged\n";
+        return kExitDamaged;
+    }
+
+    ProgressBar progress(ExpandedTotal(reader.header()), quiet);
+    std::uint64_t bytes = 0;
+    std::size_t damaged = 0;
+    std::vector<std::uint8_t> contents;
+    while (reader.hasNext()) {
+        const std::string name = reader.nextRecord().name;
+        const std::uint64_t before = bytes;
+        const EntryResult result = reader.readNext(
+            contents, [&](std::size_t produced) { progress.update(before + produced); });
+        bytes += contents.size();
+        progress.update(bytes);
+        if (result.status == EntryStatus::Ok)
+            continue;
+        ++damaged;
+        progress.finish();
+        ReportError(archive, name + ": " + DescribeEntryDamage(result));
+    }
+    // A damaged block hides where every later block starts: those entries count as
+    // damaged too, though each is not named.
+    const std::size_t unread = entries.size() - reader.nextIndex();
+    if (unread > 0) {
+        ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
+        damaged += unread;
+    }
+    progress.finish();
+    std::cout << entries.size() << " entries, " << bytes << " bytes, " << damaged << " damaged\n";
+    return damaged == 0 ? kExitOk : kExitDamaged;
+}
+
+}  // namespace pbo::cli
