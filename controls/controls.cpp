@@ -1,5 +1,18 @@
 #include "controls.h"
 
-void RegisterControlClasses(HINSTANCE) {}
-void UnregisterControlClasses(HINSTANCE) {}
-void ShowInformationWindow(HINSTANCE, HWND) {}
+#include "about_scroller.h"
+#include "hyperlink.h"
+#include "info_window.h"
+
+void RegisterControlClasses(HINSTANCE instance) {
+    RegisterAboutScrollerClass();
+    RegisterHyperlinkClass(instance);
+}
+
+void UnregisterControlClasses(HINSTANCE) {
+    UnregisterAboutScrollerClass();
+}
+
+void ShowInformationWindow(HINSTANCE instance, HWND owner) {
+    DialogBoxParamA(instance, "INFO_WINDOW", owner, InfoDialogProc, 0);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+
+// AHyperlinkWndClassEx: one line of text, centred, black on the button face; blue and
+// underlined with a hand pointer while the mouse is over it (the control holds the
+// mouse capture exactly then); a left or right button-up opens its address with the
+// shell's "open" verb.
+
+inline constexpr char kHyperlinkClass[] = "AHyperlinkWndClassEx";
+// Name of the window property that holds the address, and of the cursor resource.
+inline constexpr char kLinkProperty[] = "LINKCURSOR";
+
+// Registered once at start-up with the program's module; never unregistered.
+void RegisterHyperlinkClass(HINSTANCE program);
+
+// Attaches `address` to the control. Only the pointer is kept: the text must outlive
+// the window. Returns SetPropA's result.
+BOOL SetLinkAddress(HWND window, const char* address);
