@@ -1,0 +1,42 @@
+// The encoder on arbitrary contents: the data block decodes back to the input with
+// a matching checksum, and for inputs small enough for the exhaustive scan the
+// block equals the reference encoder's byte for byte.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "byte_reader.h"
+#include "byte_sum.h"
+#include "fuzz_input.h"
+#include "literal_scan_encoder.h"
+#include "token_decoder.h"
+#include "token_encoder.h"
+
+namespace {
+constexpr std::size_t kOracleLimit = 4096;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::span<const std::uint8_t> content(data, size);
+    const std::vector<std::uint8_t> block = pbo::EncodeTokens(content);
+    FUZZ_CHECK(block.size() > pbo::kChecksumSize);
+
+    std::vector<std::uint8_t> decoded;
+    const std::span<const std::uint8_t> stream(block.data(), block.size() - pbo::kChecksumSize);
+    const pbo::DecodeResult r = pbo::DecodeTokens(stream, size, decoded);
+    FUZZ_CHECK(r.status == pbo::DecodeStatus::Ok);
+    FUZZ_CHECK(r.consumed == stream.size());
+    FUZZ_CHECK(decoded.size() == size && std::equal(decoded.begin(), decoded.end(), data));
+
+    pbo::ByteReader checksum(std::span<const std::uint8_t>(block).subspan(stream.size()));
+    FUZZ_CHECK(checksum.u32le() == pbo::ByteSum(content));
+
+    if (size <= kOracleLimit)
+        FUZZ_CHECK(block == pbo::oracle::EncodeTokens(content));
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Header parsing on arbitrary images: never reads outside the image, and whatever
+// it returns is consistent with the image it came from.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "archive_format.h"
+#include "entry_name.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> image(data, size);
+    pbo::Header header;
+    const pbo::HeaderStatus status = pbo::ParseHeader(image, header);
+    std::size_t recordBytes = pbo::HasProductBlock(image) ? pbo::kProductBlockSize : 0;
+    for (const auto& e : header.entries) {
+        FUZZ_CHECK(!e.name.empty());
+        FUZZ_CHECK(e.name.size() <= pbo::kMaxNameLength);
+        FUZZ_CHECK(e.name.find('/') == std::string::npos);
+        recordBytes += e.recordSize();
+        (void)pbo::IsSafeEntryName(e.name);
+        (void)pbo::EntryFolder(e.name);
+    }
+    // Each record takes at least its name as kept plus 21 bytes.
+    FUZZ_CHECK(recordBytes <= size);
+    if (status == pbo::HeaderStatus::Ok) {
+        FUZZ_CHECK(header.dataStart <= size);
+        FUZZ_CHECK(header.dataStart >= recordBytes + pbo::kEndRecordSize);
+    }
+    return 0;
+}
