@@ -1,0 +1,118 @@
+#include "extract_worker.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "archive_format.h"
+#include "byte_reader.h"
+#include "delete_folder_tree.h"
+#include "entry_data.h"
+#include "entry_name.h"
+#include "error_box.h"
+#include "paths.h"
+#include "progress.h"
+#include "time_stamps.h"
+
+namespace kvr {
+
+namespace {
+
+std::string ChecksumMismatchText(const std::string& name, const pbo::EntryResult& result) {
+    return "CRC is not matched. File is corrupted: " + name + "\r\nOriginal crc:\t" +
+           std::to_string(static_cast<std::int32_t>(result.storedChecksum)) + "\r\nCurrent crc:\t" +
+           std::to_string(static_cast<std::int32_t>(result.actualChecksum));
+}
+
+class Extraction {
+  public:
+    Extraction(const WorkerArgs& args, FileSystem& files) : args_(args), files_(files) {}
+
+    bool run(const std::string& archivePath, const std::string& destination) {
+        const long bias = ZoneBias();
+
+        SetControlText(args_.percentLabel, "load file");
+        std::vector<std::uint8_t> image;
+        if (files_.readWholeFile(archivePath, image) != ReadStatus::Ok)
+            return false;
+
+        SetControlText(args_.percentLabel, "read entries");
+        pbo::Header header;
+        if (pbo::ParseHeader(image, header) != pbo::HeaderStatus::Ok)
+            return false;
+        total_ = header.progressTotal;
+
+        const std::string folder = ExtractionFolder(destination, archivePath);
+        if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DeleteFolderTree(folder);
+        CreateFolderPath(folder);
+
+        SetControlText(args_.percentLabel, "0 %");
+        pbo::ByteReader in(image, header.dataStart);
+        std::vector<std::uint8_t> contents;
+        for (const pbo::EntryRecord& entry : header.entries) {
+            if (!extractEntry(in, entry, folder, bias, contents))
+                return false;
+            ReportProgress(args_.progressBar, args_.percentLabel, done_, total_);
+        }
+        return true;
+    }
+
+  private:
+    bool extractEntry(pbo::ByteReader& in, const pbo::EntryRecord& entry, const std::string& folder,
+                      long bias, std::vector<std::uint8_t>& contents) {
+        const std::uint32_t start = static_cast<std::uint32_t>(done_);
+        auto onGroup = [&](std::size_t produced) {
+            done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
+            if (done_ % 1000 == 0)
+                ReportProgress(args_.progressBar, args_.percentLabel, done_, total_);
+        };
+
+        const bool writable =
+            pbo::IsSafeEntryName(entry.name) &&
+            CreateFolderPath(CutPath(folder + "\\" + std::string(pbo::EntryFolder(entry.name))));
+        const pbo::EntryResult result = pbo::ReadEntryData(in, entry, contents, onGroup);
+        if (!entry.compressed())
+            done_ = static_cast<std::int32_t>(start + contents.size());
+        if (result.status == pbo::EntryStatus::Damaged)
+            return false;
+        // An entry that may not be written has had its block read and dropped.
+        if (!writable)
+            return true;
+        if (result.status == pbo::EntryStatus::ChecksumMismatch)
+            ShowErrorBox(args_.owner, ChecksumMismatchText(entry.name, result));
+
+        const std::string path = folder + "\\" + entry.name;
+        auto file = files_.createFile(path);
+        if (!file || !file->write(contents) || !file->close())
+            return false;
+        SetLastWriteTime(path.c_str(), entry.timeStamp, bias);
+        return true;
+    }
+
+    const WorkerArgs& args_;
+    FileSystem& files_;
+    std::int32_t done_ = 0;
+    std::int32_t total_ = 0;
+};
+
+}  // namespace
+
+bool DecompressArchive(const WorkerArgs& args, FileSystem& files) {
+    const std::string destination = CopyPathArgument(args.destination);
+    const std::string archivePath = args.firstPath ? args.firstPath : "";
+    if (!FileExists(archivePath)) {
+        ShowErrorBox(args.owner, MissingInputText("File does not exists", archivePath));
+        return false;
+    }
+    ResetProgress(args.progressBar);
+    try {
+        Extraction extraction(args, files);
+        return extraction.run(archivePath, destination);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace kvr

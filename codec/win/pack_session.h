@@ -1,0 +1,79 @@
+#pragma once
+
+// What the two packers share: the argument checks, the target archive and its
+// ".bak" copy, the created archive, the scan and the header written in one piece,
+// and the way a failure after the archive exists is undone.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_io.h"
+#include "folder_scan.h"
+#include "worker_args.h"
+
+namespace kvr {
+
+class PackSession {
+  public:
+    PackSession(const WorkerArgs& args, FileSystem& files) : args_(args), files_(files) {}
+    ~PackSession();
+    PackSession(const PackSession&) = delete;
+    PackSession& operator=(const PackSession&) = delete;
+
+    // Checks the folders, sets up the progress bar, moves an existing archive to
+    // its backup name and creates the archive. False (after the message) when the
+    // work cannot start.
+    bool begin();
+
+    // "read entries", the scan, then the header from offset 0 in one write. False
+    // after fail() when a file cannot be packed or the header cannot be written.
+    bool scanAndWriteHeader(ScanVariant variant);
+
+    // A file's whole content, loaded for packing; false after fail() when it cannot
+    // be loaded or no longer has the size the scan found.
+    bool loadFile(const ScanSlot& slot, std::vector<std::uint8_t>& content);
+
+    // Appends at the end of the archive; false after fail().
+    bool append(std::span<const std::uint8_t> block);
+    // Writes a 32-bit value at `offset` and returns to the end; false after fail().
+    bool patchU32(std::uint32_t offset, std::uint32_t value);
+
+    // Closes the archive; false after fail() when the system reports lost data.
+    bool finish();
+
+    // The sound end of any failure after the archive was created: the partial
+    // archive is removed, the backup copy (when this call made it) goes back to the
+    // archive's name, and the box names the file and the reason. Returns false.
+    bool fail(const std::string& file, std::string_view reason);
+    // The same, for memory that ran out somewhere in the work.
+    bool failOutOfMemory();
+
+    const ScanContext& scan() const { return scan_; }
+    HWND progressBar() const { return args_.progressBar; }
+    HWND percentLabel() const { return args_.percentLabel; }
+
+  private:
+    std::string sourcePath(const ScanSlot& slot) const;
+
+    const WorkerArgs& args_;
+    FileSystem& files_;
+    std::string archivePath_;
+    std::string backupPath_;
+    bool movedToBackup_ = false;
+    std::unique_ptr<OutputFile> archive_;
+    ScanContext scan_;
+};
+
+// Reasons named in the failure box.
+inline constexpr std::string_view kReasonCannotOpen = "The file cannot be opened.";
+inline constexpr std::string_view kReasonCannotRead = "The file cannot be read.";
+inline constexpr std::string_view kReasonTooLarge = "The file is 2 GB or larger.";
+inline constexpr std::string_view kReasonNoMemory = "There is not enough memory.";
+inline constexpr std::string_view kReasonChanged = "The file changed after the folder was read.";
+inline constexpr std::string_view kReasonCannotWrite =
+    "The archive cannot be written (disk full?).";
+
+}  // namespace kvr
