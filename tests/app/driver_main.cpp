@@ -1,0 +1,131 @@
+// Usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT --no-compress-dll DLL
+//                         --output DIR [--megabytes-per-archive N]
+//        patch_run_driver --list
+// Drives the patcher through one patch run as a user would, on the current
+// display: builds an add-on folder under DIR\SCENARIO, presses "Apply patch",
+// answers each open-file dialog, records and closes every message box, records
+// the status line, and checks the archives and temporary folders afterwards.
+// Exit code 0 when every expectation held, 1 when one failed, 2 on bad
+// arguments, 3 when the watchdog ended a run that took too long.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "checks.h"
+#include "scenarios.h"
+#include "win_handles.h"
+
+namespace {
+
+constexpr DWORD kWatchdogMs = 300000;
+
+// Paths may come from CMake as Unix paths; Wine shows the Unix root as Z:.
+std::string WindowsPath(std::string path) {
+    if (!path.empty() && path.front() == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// Ends the driver, and the patcher with it (a child of a process that ends is
+// not ended by Windows), when the whole scenario overruns: no test may hang.
+class Watchdog {
+  public:
+    explicit Watchdog(DWORD milliseconds)
+        : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          milliseconds_(milliseconds),
+          thread_(CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr)) {}
+    ~Watchdog() {
+        SetEvent(stop_.get());
+        WaitForSingleObject(thread_.get(), INFINITE);
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+  private:
+    static DWORD WINAPI Watch(void* self) {
+        auto* watchdog = static_cast<Watchdog*>(self);
+        if (WaitForSingleObject(watchdog->stop_.get(), watchdog->milliseconds_) == WAIT_OBJECT_0)
+            return 0;
+        std::printf("FAILED: watchdog: the scenario took more than %lu s\n",
+                    static_cast<unsigned long>(watchdog->milliseconds_ / 1000));
+        std::fflush(stdout);
+        // The job object holds the patcher: ending it ends every process in it.
+        TerminateProcess(GetCurrentProcess(), 3);
+        return 0;
+    }
+
+    e2e::KernelHandle stop_;
+    DWORD milliseconds_;
+    e2e::KernelHandle thread_;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT "
+                 "--no-compress-dll DLL --output DIR [--megabytes-per-archive N]\n"
+                 "       patch_run_driver --list\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--list") {
+        for (const auto& scenario : e2e::Scenarios())
+            std::printf("%-26s %s\n", scenario.name.data(), scenario.what.data());
+        return 0;
+    }
+    if (argc < 2)
+        return Usage();
+    const std::string_view name = argv[1];
+    e2e::DriverSettings settings;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--patcher")
+            settings.patcher = WindowsPath(value);
+        else if (option == "--manifest")
+            settings.manifest = WindowsPath(value);
+        else if (option == "--no-compress-dll")
+            settings.noCompressDll = WindowsPath(value);
+        else if (option == "--output")
+            settings.output = WindowsPath(value);
+        else if (option == "--megabytes-per-archive")
+            settings.bytesPerArchive = static_cast<std::size_t>(std::atof(value.c_str()) * 1048576);
+        else
+            return Usage();
+    }
+    if (settings.patcher.empty() || settings.manifest.empty() || settings.output.empty())
+        return Usage();
+
+    // Every process the driver starts goes into a job that ends with the driver.
+    e2e::KernelHandle job(CreateJobObjectA(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    AssignProcessToJobObject(job.get(), GetCurrentProcess());
+
+    for (const auto& scenario : e2e::Scenarios()) {
+        if (scenario.name != name)
+            continue;
+        std::printf("scenario %s: %s\n", scenario.name.data(), scenario.what.data());
+        std::fflush(stdout);
+        e2e::Checks checks;
+        {
+            Watchdog watchdog(kWatchdogMs);
+            scenario.run(settings, checks);
+        }
+        std::printf("%s: %s\n", scenario.name.data(),
+                    checks.Failures().empty() ? "passed" : "FAILED");
+        return checks.Failures().empty() ? 0 : 1;
+    }
+    std::fprintf(stderr, "no scenario named %s\n", name.data());
+    return Usage();
+}

@@ -1,0 +1,245 @@
+#include "patch_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "archive_list.h"
+#include "deadline.h"
+#include "resource_ids.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr DWORD kStartLimitMs = 30000;
+constexpr DWORD kExitLimitMs = 15000;
+const std::string kDone = "Status: Done";
+
+void RemoveFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+bool FolderExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ArchiveName(std::size_t index) {
+    return std::string(demo::kArchiveBases[index]) + ".pbo";
+}
+
+// The status texts a run shows, in order, for the given outcomes.
+std::vector<std::string> ExpectedStatuses(const std::vector<Outcome>& outcomes,
+                                          bool payloadsWritten,
+                                          std::vector<std::string>& atChooser) {
+    std::vector<std::string> statuses = {"Status: Idle", "Status: Extracting resources"};
+    if (!payloadsWritten) {
+        statuses.push_back(kDone);
+        return statuses;
+    }
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        atChooser.push_back(statuses.back());
+        const std::string name = ArchiveName(i);
+        switch (outcomes[i]) {
+            case Outcome::Patched:
+                statuses.insert(
+                    statuses.end(),
+                    {"Status: Unpacking " + name, "Status: Copying files",
+                     "Status: Compressing " + name, "Status: Successfully patched: " + name});
+                break;
+            case Outcome::UnpackFails:
+                statuses.push_back("Status: Unpacking " + name);
+                break;
+            case Outcome::PackFails:
+                statuses.insert(statuses.end(),
+                                {"Status: Unpacking " + name, "Status: Copying files",
+                                 "Status: Compressing " + name});
+                break;
+            case Outcome::Skipped:
+            case Outcome::Refused:
+                break;
+        }
+    }
+    statuses.insert(statuses.end(), {"Status: Deleting temporary files", kDone});
+    return statuses;
+}
+
+bool IsSubsequence(const std::vector<std::string>& seen, const std::vector<std::string>& all) {
+    auto next = all.begin();
+    for (const std::string& text : seen) {
+        next = std::find(next, all.end(), text);
+        if (next == all.end())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+std::string Join(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const auto& text : texts)
+        joined += "\n    " + Printable(text);
+    return joined;
+}
+
+}  // namespace
+
+std::string ErrorText(int code, const std::string& archiveName) {
+    std::string text = "Error occured during patching. Errorcode=" + std::to_string(code);
+    if (code != 1)
+        text += "\r\nFile not patched: " + archiveName;
+    return text;
+}
+
+std::string PatchSession::TemporaryRoot() {
+    char buffer[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, buffer);
+    return buffer;
+}
+
+std::string PatchSession::SystemLibraryPath() {
+    char buffer[MAX_PATH + 1] = {};
+    GetSystemDirectoryA(buffer, MAX_PATH + 1);
+    return std::string(buffer) + "\\kvr_ex.dll";
+}
+
+PatchSession::PatchSession(const DriverSettings& settings, const std::string& scenario,
+                           Checks& checks)
+    : checks_(checks), folder_(settings.output + "\\" + scenario) {
+    std::string error;
+    if (!checks_.Expect(demo::ReadManifest(settings.manifest, rows_),
+                        "read the patch manifest " + settings.manifest) ||
+        !checks_.Expect(LoadPayloads(settings.patcher, rows_, payloads_, error), error))
+        return;
+    fixture_ = std::make_unique<AddonFixture>(folder_ + "\\AddOn", rows_, settings.bytesPerArchive);
+    if (!checks_.Expect(fixture_->Ok(), "write the add-on folder under " + folder_))
+        return;
+
+    // Leftovers of an earlier run would hide whether this one cleans up.
+    RemoveFolder(TemporaryRoot() + "extract");
+    RemoveFolder(TemporaryRoot() + "unpack");
+
+    process_ = PatcherProcess::Start(settings.patcher, folder_);
+    if (!checks_.Expect(process_.has_value(), "start " + settings.patcher))
+        return;
+    main_ = process_->WaitForMainWindow(kStartLimitMs);
+    if (!checks_.Expect(main_ != nullptr, "the patcher's main window shows"))
+        return;
+    recorder_ = std::make_unique<StatusRecorder>(GetDlgItem(main_, IDC_STATUS),
+                                                 [this](const std::string& text) {
+                                                     std::lock_guard lock(onStatusMutex_);
+                                                     if (onStatus_)
+                                                         onStatus_(text);
+                                                 });
+    const Deadline deadline(5000);
+    while (recorder_->Current().empty() && !deadline.passed())
+        Sleep(10);
+}
+
+PatchSession::~PatchSession() {
+    recorder_.reset();
+    if (process_ && !process_->HasExited())
+        process_->Kill();
+}
+
+void PatchSession::OnStatus(std::function<void(const std::string&)> callback) {
+    std::lock_guard lock(onStatusMutex_);
+    onStatus_ = std::move(callback);
+}
+
+bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&)>& answer,
+                       DWORD limitMs) {
+    PostMessageA(GetDlgItem(main_, IDC_APPLY_PATCH), BM_CLICK, 0, 0);
+    const Deadline deadline(limitMs);
+    while (!deadline.passed()) {
+        if (process_->HasExited())
+            return true;
+        if (const auto dialog = FindOwnedDialog(main_)) {
+            if (dialog->kind == OwnedDialog::Kind::MessageBox) {
+                std::printf("message box \"%s\": %s\n", dialog->caption.c_str(),
+                            Printable(dialog->text).c_str());
+                messages_.push_back({dialog->caption, dialog->text});
+                if (!checks_.Expect(PressOk(*dialog), "the message box closes on OK"))
+                    return false;
+                continue;
+            }
+            const int index = ChooserCount();
+            chooserFilters_.push_back(dialog->filter);
+            statusAtChooser_.push_back(recorder_->Current());
+            const ChooserAnswer reply = answer(index, *dialog);
+            std::printf("chooser %d (%s): %s\n", index + 1, dialog->filter.c_str(),
+                        reply.kind == ChooserAnswer::Kind::Cancel ? "cancel" : reply.path.c_str());
+            const bool closed = reply.kind == ChooserAnswer::Kind::Cancel
+                                    ? CancelChooser(*dialog)
+                                    : ChooseFile(*dialog, reply.path);
+            if (!checks_.Expect(closed, "the open-file dialog accepts the answer and closes"))
+                return false;
+            continue;
+        }
+        if (recorder_->Current() == kDone) {
+            // A box could still be on its way; the run has ended only when none comes.
+            Sleep(300);
+            if (!FindOwnedDialog(main_) && recorder_->Current() == kDone)
+                return true;
+        }
+        Sleep(20);
+    }
+    checks_.Expect(false, "the run ends within " + std::to_string(limitMs / 1000) + " s");
+    return false;
+}
+
+void PatchSession::ExpectRun(const std::vector<Outcome>& outcomes,
+                             const std::vector<SeenMessage>& messages, bool payloadsWritten) {
+    std::vector<std::string> atChooser;
+    const auto expected = ExpectedStatuses(outcomes, payloadsWritten, atChooser);
+    const auto seen = recorder_->Seen();
+    std::printf("statuses seen:%s\n", Join(seen).c_str());
+    checks_.Expect(IsSubsequence(seen, expected),
+                   "statuses come in the expected order; expected:" + Join(expected));
+    checks_.Expect(!seen.empty() && seen.back() == kDone, "the run ends with \"Status: Done\"");
+
+    checks_.Expect(chooserFilters_.size() == atChooser.size(),
+                   "one open-file dialog per archive: expected " +
+                       std::to_string(atChooser.size()) + ", saw " +
+                       std::to_string(chooserFilters_.size()));
+    for (std::size_t i = 0; i < std::min(atChooser.size(), chooserFilters_.size()); ++i) {
+        const std::string name = ArchiveName(i);
+        checks_.Expect(chooserFilters_[i].empty() || chooserFilters_[i] == name,
+                       "chooser " + std::to_string(i + 1) + " offers " + name + ", shows \"" +
+                           chooserFilters_[i] + "\"");
+        checks_.Expect(statusAtChooser_[i] == atChooser[i],
+                       "while the chooser for " + name + " is open the status reads \"" +
+                           atChooser[i] + "\", not \"" + statusAtChooser_[i] + "\"");
+    }
+
+    checks_.Expect(messages_.size() == messages.size(),
+                   "message boxes: expected " + std::to_string(messages.size()) + ", saw " +
+                       std::to_string(messages_.size()));
+    for (std::size_t i = 0; i < std::min(messages.size(), messages_.size()); ++i) {
+        // An empty expected caption and text accept any box (our own wordings).
+        if (messages[i].caption.empty() && messages[i].text.empty())
+            continue;
+        checks_.Expect(
+            messages_[i].caption == messages[i].caption && messages_[i].text == messages[i].text,
+            "message box " + std::to_string(i + 1) + " reads \"" + Printable(messages[i].caption) +
+                "\": \"" + Printable(messages[i].text) + "\"");
+    }
+}
+
+void PatchSession::ExpectTemporaryFoldersGone() {
+    for (const char* name : {"extract", "unpack"})
+        checks_.Expect(!FolderExists(TemporaryRoot() + name),
+                       std::string("the temporary folder \"") + name + "\" is gone");
+}
+
+void PatchSession::Close() {
+    if (process_->HasExited())
+        return;
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    const auto code = process_->WaitForExit(kExitLimitMs);
+    checks_.Expect(code.has_value() && *code == 0, "the patcher ends with exit code 0 when closed");
+}
+
+}  // namespace e2e

@@ -1,0 +1,262 @@
+#include "scenarios.h"
+
+#include <cstdio>
+
+#include "archive_list.h"
+#include "resource_ids.h"
+#include "screenshot.h"
+#include "win_handles.h"
+
+namespace e2e {
+
+namespace {
+
+const std::vector<Outcome> kAllPatched(5, Outcome::Patched);
+
+ChooserAnswer ChooseListed(const PatchSession& session, int index) {
+    return {ChooserAnswer::Kind::Choose, session.Fixture().Archives()[index].path};
+}
+
+ChooserAnswer ChooseFirstCancelRest(const PatchSession& session, int index) {
+    if (index == 0)
+        return ChooseListed(session, 0);
+    return {ChooserAnswer::Kind::Cancel, {}};
+}
+
+void ExpectOutcomes(Checks& checks, const PatchSession& session,
+                    const std::vector<Outcome>& outcomes) {
+    const auto& archives = session.Fixture().Archives();
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        if (outcomes[i] == Outcome::Patched)
+            ExpectPatched(checks, archives[i], session.Payloads());
+        else
+            ExpectUntouched(checks, archives[i]);
+    }
+}
+
+// Opens a file so that nobody else may open it, as a program holding it would.
+FileHandle HoldExclusively(const std::string& path) {
+    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+void FullRun(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "full_run", checks);
+    if (!session.Ready())
+        return;
+    const std::string shots = session.OutputFolder();
+    checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\before.bmp"),
+                  "screenshot before the run");
+    bool duringTaken = false;
+    session.OnStatus([&](const std::string& status) {
+        if (!duringTaken && status.starts_with("Status: Compressing ")) {
+            duringTaken = true;
+            checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\during.bmp"),
+                          "screenshot during the run");
+        }
+    });
+    if (!session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); }))
+        return;
+    session.OnStatus({});
+    checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\after.bmp"),
+                  "screenshot after the run");
+    std::printf("screenshots: %s\\before.bmp, during.bmp, after.bmp\n", shots.c_str());
+    session.ExpectRun(kAllPatched, {});
+    ExpectOutcomes(checks, session, kAllPatched);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void CancelledChooser(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "cancelled_chooser", checks);
+    if (!session.Ready())
+        return;
+    const std::vector<Outcome> outcomes = {Outcome::Patched, Outcome::Patched, Outcome::Skipped,
+                                           Outcome::Patched, Outcome::Patched};
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (index == 2)
+                return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+            return ChooseListed(session, index);
+        }))
+        return;
+    session.ExpectRun(outcomes, {});
+    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void UnreadableArchive(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "unreadable_archive", checks);
+    if (!session.Ready())
+        return;
+    const auto& held = session.Fixture().Archive("WRMKORV1");
+    FileHandle lock = HoldExclusively(held.path);
+    checks.Expect(static_cast<bool>(lock), "hold WRMKORV1.pbo open");
+    const std::vector<Outcome> outcomes = {Outcome::Patched, Outcome::UnpackFails, Outcome::Patched,
+                                           Outcome::Patched, Outcome::Patched};
+    const bool ended =
+        session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); });
+    lock.reset();
+    if (!ended)
+        return;
+    session.ExpectRun(outcomes, {{"Error", ErrorText(2, "WRMKORV1.pbo")}});
+    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void LibraryMissing(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "library_missing", checks);
+    if (!session.Ready())
+        return;
+    const std::vector<Outcome> outcomes = {Outcome::UnpackFails, Outcome::Skipped, Outcome::Skipped,
+                                           Outcome::Skipped, Outcome::Skipped};
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (index == 0)
+                checks.Expect(DeleteFileA(PatchSession::SystemLibraryPath().c_str()) != 0,
+                              "delete the library written by the run");
+            return ChooseFirstCancelRest(session, index);
+        }))
+        return;
+    session.ExpectRun(outcomes, {{"Error", "DLL not found : kvr_ex.dll"},
+                                 {"Error", ErrorText(2, "WRMCONFIG.pbo")}});
+    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void LibraryWithoutCompress(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "library_without_compress", checks);
+    if (!session.Ready())
+        return;
+    const std::vector<Outcome> outcomes = {Outcome::PackFails, Outcome::Skipped, Outcome::Skipped,
+                                           Outcome::Skipped, Outcome::Skipped};
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (index == 0)
+                checks.Expect(CopyFileA(settings.noCompressDll.c_str(),
+                                        PatchSession::SystemLibraryPath().c_str(), FALSE) != 0,
+                              "put the library without _CompressPbo in place");
+            return ChooseFirstCancelRest(session, index);
+        }))
+        return;
+    session.ExpectRun(outcomes, {{"Error", "Function not found : _CompressPbo"},
+                                 {"Error", ErrorText(4, "WRMCONFIG.pbo")}});
+    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void PayloadsUnwritable(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "payloads_unwritable", checks);
+    if (!session.Ready())
+        return;
+    const FileHandle lock = HoldExclusively(PatchSession::SystemLibraryPath());
+    if (!checks.Expect(static_cast<bool>(lock), "hold system32\\kvr_ex.dll open"))
+        return;
+    if (!session.Run([&](int, const OwnedDialog&) {
+            return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+        }))
+        return;
+    session.ExpectRun({}, {{"Error", ErrorText(1, "")}}, false);
+    ExpectOutcomes(checks, session, std::vector<Outcome>(5, Outcome::Skipped));
+    session.Close();
+}
+
+void SecondApplyIgnored(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "second_apply_ignored", checks);
+    if (!session.Ready())
+        return;
+    const HWND apply = GetDlgItem(session.MainWindow(), IDC_APPLY_PATCH);
+    // Once through the codec library's message pump, once through the chooser's
+    // modal loop: neither may start a run inside the run.
+    bool clicked = false;
+    session.OnStatus([&](const std::string& status) {
+        if (!clicked && status.starts_with("Status: Compressing ")) {
+            clicked = true;
+            PostMessageA(apply, BM_CLICK, 0, 0);
+        }
+    });
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (index == 1)
+                PostMessageA(apply, BM_CLICK, 0, 0);
+            return ChooseListed(session, index);
+        }))
+        return;
+    session.OnStatus({});
+    checks.Expect(clicked, "a click landed while the library was packing");
+    session.ExpectRun(kAllPatched, {});
+    ExpectOutcomes(checks, session, kAllPatched);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+void CloseDuringRun(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "close_during_run", checks);
+    if (!session.Ready())
+        return;
+    const HWND main = session.MainWindow();
+    bool closeSent = false;
+    session.OnStatus([&](const std::string& status) {
+        if (!closeSent && status.starts_with("Status: Compressing ")) {
+            closeSent = true;
+            PostMessageA(main, WM_CLOSE, 0, 0);
+        }
+    });
+    if (!session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); }))
+        return;
+    session.OnStatus({});
+    checks.Expect(closeSent, "a close request landed during the run");
+    const auto code = session.Process().WaitForExit(15000);
+    checks.Expect(code.has_value() && *code == 0,
+                  "the patcher closes by itself after the run, with exit code 0");
+    ExpectOutcomes(checks, session, kAllPatched);
+    session.ExpectTemporaryFoldersGone();
+    checks.Expect(session.ChooserCount() == 5, "the run went on through all five archives");
+}
+
+void OtherNameRefused(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "other_name_refused", checks);
+    if (!session.Ready())
+        return;
+    const auto& config = session.Fixture().Archive("WRMCONFIG");
+    const std::string other = session.Fixture().Folder() + "\\other.pbo";
+    checks.Expect(WriteFileBytes(other, config.image), "write other.pbo");
+    const std::vector<Outcome> outcomes = {Outcome::Refused, Outcome::Skipped, Outcome::Skipped,
+                                           Outcome::Skipped, Outcome::Skipped};
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (index == 0)
+                return ChooserAnswer{ChooserAnswer::Kind::Choose, other};
+            return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+        }))
+        return;
+    // The refusal's wording is the program's own: any one box will do.
+    session.ExpectRun(outcomes, {{"", ""}});
+    ExpectOutcomes(checks, session, outcomes);
+    demo::Bytes bytes;
+    checks.Expect(ReadFileBytes(other, bytes) && bytes == config.image, "other.pbo is unchanged");
+    checks.Expect(!FileExists(other + ".bak"), "other.pbo has no .bak");
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+}  // namespace
+
+const std::vector<Scenario>& Scenarios() {
+    static const std::vector<Scenario> scenarios = {
+        {"full_run", "all five archives chosen and patched; screenshots", FullRun},
+        {"cancelled_chooser", "WRMKORV2's chooser cancelled: skipped silently", CancelledChooser},
+        {"unreadable_archive", "WRMKORV1 held open elsewhere: error 2", UnreadableArchive},
+        {"library_missing", "library deleted after extraction: DLL not found, error 2",
+         LibraryMissing},
+        {"library_without_compress", "library lacks _CompressPbo: error 4", LibraryWithoutCompress},
+        {"payloads_unwritable", "system32\\kvr_ex.dll held open: error 1, no chooser",
+         PayloadsUnwritable},
+        {"second_apply_ignored", "Apply patch pressed again during the run", SecondApplyIgnored},
+        {"close_during_run", "close request during the run closes after it", CloseDuringRun},
+        {"other_name_refused", "a file of another name is refused, nothing touched",
+         OtherNameRefused},
+    };
+    return scenarios;
+}
+
+}  // namespace e2e

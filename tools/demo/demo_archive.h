@@ -1,0 +1,31 @@
+#pragma once
+
+// Whole archives in memory, built and read with the portable core: the demo
+// add-on generator packs its trees with it, and the end-to-end driver builds its
+// fixtures and checks the patched archives with it. No files, no windows.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ArchiveFile {
+    std::string name;  // relative path, "\" separators
+    Bytes contents;
+    std::int32_t timeStamp = 0;
+};
+
+// A compressed archive holding the files in the given order, as the compressing
+// packer lays one out (every non-empty file a token stream and its byte sum).
+Bytes PackArchive(std::span<const ArchiveFile> files);
+
+// Entry name to contents. False when the header or a data block is damaged or a
+// checksum does not match; `files` then holds what could be read.
+bool UnpackArchive(std::span<const std::uint8_t> image, std::map<std::string, Bytes>& files);
+
+}  // namespace demo
