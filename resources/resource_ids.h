@@ -13,6 +13,10 @@
 #define IDB_BANNER 104
 #define IDI_ERROR_BOX 100 /* icon group with the same pictures as MAINICON */
 
+/* The add-on's name before the word Patch; the end-to-end driver finds the window by it. */
+#define PATCHER_CAPTION "Wolfram Ridge Mod Patch"
+#define PATCHER_VERSION_STEP "Wolfram Ridge Mod 1.08 to 1.09"
+
 /* Information window (template INFO_WINDOW) */
 #define IDC_INFO_OK 4001
 #define IDC_INFO_LINK 4002
