@@ -1,0 +1,159 @@
+// The bad-input matrix through the pbo tool, as a script would run it: exit code
+// 0, 1 or 2 and never a crash or a hang, and nothing written outside the folder
+// given to "unpack".
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "bad_archives.h"
+
+namespace pbo::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimedOut = 124;
+
+class PboTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("pbo-reliability-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "sentinel");
+        fs::create_directories(root_ / "cwd");
+        std::ofstream(root_ / "sentinel" / "keep.txt") << "keep";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path write(const Bytes& image) {
+        const fs::path path = root_ / "case.pbo";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+        return path;
+    }
+
+    // Runs the tool from a working folder of its own, its output dropped, bounded
+    // in time; the exit code, -1 when it died of a signal, kTimedOut when it hung.
+    int run(const std::vector<std::string>& args) {
+        std::vector<std::string> words = {PBO_TOOL, "--quiet"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string cwd = (root_ / "cwd").string();
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -2;
+        int status = 0;
+        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 20000) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return kTimedOut;
+            }
+            ::usleep(1000);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Every path under the root, relative, but those inside `inside`.
+    std::set<std::string> outside(const fs::path& inside) const {
+        std::set<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(root_)) {
+            const fs::path p = e.path();
+            const auto rel = fs::relative(p, inside);
+            if (!rel.empty() && *rel.begin() != "..")
+                continue;
+            found.insert(fs::relative(p, root_).string());
+        }
+        return found;
+    }
+
+    fs::path root_;
+};
+
+const std::set<std::string> kExpectedAround = {"case.pbo", "cwd", "out", "sentinel",
+                                               "sentinel/keep.txt"};
+
+TEST_F(PboTool, SkipsHostileNamesAndWritesTheGoodEntry) {
+    for (const auto& c : HostileNameCases()) {
+        SCOPED_TRACE(c.label);
+        const fs::path archive = write(ArchiveWithHostileName(c.name));
+        const fs::path folder = root_ / "out" / "x";
+        fs::remove_all(root_ / "out");
+        EXPECT_EQ(run({"unpack", archive.string(), folder.string()}), 0);
+        std::ifstream good(folder / "good" / "after.txt", std::ios::binary);
+        const Bytes got((std::istreambuf_iterator<char>(good)), {});
+        EXPECT_EQ(got, GoodContents());
+        EXPECT_EQ(outside(folder), kExpectedAround);
+        std::set<std::string> inside;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            inside.insert(fs::relative(e.path(), folder).string());
+        EXPECT_EQ(inside, (std::set<std::string>{"good", "good/after.txt"}));
+    }
+}
+
+TEST_F(PboTool, TheLaterOfTwoEntriesOfOneNameWins) {
+    const fs::path archive =
+        write(ArchiveWithDuplicateName("same.txt", {'o', 'l', 'd'}, {'n', 'e', 'w', '!'}));
+    ASSERT_EQ(run({"unpack", archive.string(), (root_ / "out").string()}), 0);
+    std::ifstream f(root_ / "out" / "same.txt", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "new!");
+}
+
+TEST_F(PboTool, EndsEveryDamagedArchiveWithACleanExitCode) {
+    // kind -> exit code -> count, for verify and unpack.
+    std::map<std::string, std::map<int, int>> verifyCodes, unpackCodes;
+    for (const auto& a : AllDamagedArchives()) {
+        SCOPED_TRACE(std::string(KindName(a.kind)) + " " + a.label);
+        const fs::path archive = write(a.image);
+        const fs::path folder = root_ / "out" / "x";
+        fs::remove_all(root_ / "out");
+        const int verify = run({"verify", archive.string()});
+        const int unpack = run({"unpack", archive.string(), folder.string()});
+        ++verifyCodes[KindName(a.kind)][verify];
+        ++unpackCodes[KindName(a.kind)][unpack];
+        EXPECT_TRUE(verify == 0 || verify == 1) << verify;
+        EXPECT_TRUE(unpack >= 0 && unpack <= 2) << unpack;
+        EXPECT_NE(unpack, kTimedOut);
+        if (a.kind == DamageKind::Truncated) {
+            EXPECT_EQ(verify, 1);
+        }
+        auto around = outside(folder);
+        around.insert("out");  // not made when the archive is refused before writing
+        EXPECT_EQ(around, kExpectedAround);
+    }
+    for (const auto* table : {&verifyCodes, &unpackCodes}) {
+        std::printf("%s\n", table == &verifyCodes ? "pbo verify" : "pbo unpack");
+        for (const auto& [kind, codes] : *table) {
+            std::printf("  %-14s", kind.c_str());
+            for (const auto& [code, count] : codes)
+                std::printf("  exit %d: %d", code, count);
+            std::printf("\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pbo::reliability
