@@ -114,6 +114,11 @@ int PackFolder(const fs::path& folder, const fs::path& archive, PackMethod metho
         ReportError(folder, "no such folder");
         return kExitFailure;
     }
+    // Without this check the existing-archive step would move a folder aside.
+    if (fs::is_directory(archive, ec)) {
+        ReportError(archive, "is a folder, not an archive");
+        return kExitFailure;
+    }
     std::vector<ScannedFile> files;
     fs::path failedPath;
     std::string reason;

@@ -16,7 +16,7 @@ int VerifyArchive(const std::filesystem::path& archive, bool quiet) {
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
         ReportError(archive, DescribeTruncatedHeader(reader.header()));
-        std::cout << entries.size() << " entries, 0 bytes, " << entries.size() << " damaged\n";
+        std::cout << entries.size() << " entries, 0 bytes, header damaged\n";
         return kExitDamaged;
     }
 

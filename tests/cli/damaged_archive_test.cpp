@@ -1,0 +1,154 @@
+// Damaged and hostile archives: exit 1 naming what is damaged, and nothing ever
+// written outside the unpack folder.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "archive_writer.h"
+#include "corpus.h"
+#include "temp_tree.h"
+#include "tool_runner.h"
+
+namespace pbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sample {
+    Bytes image;
+    std::size_t headerSize;
+};
+
+// a.txt, b\c.bin and d.txt, compressed unless `stored`.
+Sample MakeSample(bool stored) {
+    static const Bytes a = corpus::Text(2000, 3), c = corpus::BinaryLike(1500, 4),
+                       d = corpus::FromString("abc");
+    const std::vector<PackItem> items = {{"a.txt", a, 1}, {"b\\c.bin", c, 2}, {"d.txt", d, 3}};
+    const std::size_t header = 6 + 20 + 8 + 20 + 6 + 20 + 21;
+    return {BuildArchive(items, stored ? PackMethod::Stored : PackMethod::Compressed), header};
+}
+
+void Save(const fs::path& path, const Bytes& bytes) {
+    WriteFile(path, bytes, 0);
+}
+
+struct CutCase {
+    const char* label;
+    bool stored;
+    // Where the image is cut, from the sample.
+    std::size_t (*cutAt)(const Sample&);
+    int listExit;
+    const char* named;  // the entry the damage report names ("" for a header report)
+    std::vector<std::string> writtenBeforeDamage;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class Truncated : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(Truncated, IsReportedAsDamage) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const Sample sample = MakeSample(c.stored);
+    const std::size_t cut = c.cutAt(sample);
+    ASSERT_LT(cut, sample.image.size());
+    const auto archive = (dir / "cut.pbo").string();
+    Save(archive, Bytes(sample.image.begin(), sample.image.begin() + static_cast<long>(cut)));
+
+    const auto list = RunTool({"list", archive});
+    EXPECT_EQ(list.exitCode, c.listExit) << list.err;
+
+    const auto verify = RunTool({"verify", archive});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find(std::string("cut.pbo: ") + c.named), std::string::npos) << verify.err;
+    EXPECT_EQ(verify.out.find("0 damaged"), std::string::npos) << verify.out;
+
+    const auto unpack = RunTool({"unpack", archive, (dir / "dst").string()});
+    EXPECT_EQ(unpack.exitCode, 1);
+    EXPECT_NE(unpack.err.find(c.named), std::string::npos) << unpack.err;
+    if (fs::exists(dir / "dst")) {
+        const auto written = FilesUnder(dir / "dst");
+        for (const auto& name : c.writtenBeforeDamage)
+            EXPECT_NE(std::find(written.begin(), written.end(), name), written.end()) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, Truncated,
+    ::testing::Values(CutCase{"in_first_name",
+                              false,
+                              [](const Sample&) -> std::size_t { return 3; },
+                              1,
+                              "damaged: the header",
+                              {}},
+                      CutCase{"in_end_record",
+                              false,
+                              [](const Sample& s) { return s.headerSize - 5; },
+                              1,
+                              "damaged: the header",
+                              {}},
+                      CutCase{"in_first_block",
+                              false,
+                              [](const Sample& s) { return s.headerSize + 10; },
+                              0,
+                              "a.txt",
+                              {}},
+                      CutCase{"in_last_checksum",
+                              false,
+                              [](const Sample& s) { return s.image.size() - 2; },
+                              0,
+                              "d.txt",
+                              {"a.txt", "b/c.bin"}},
+                      CutCase{"in_stored_block",
+                              true,
+                              [](const Sample& s) { return s.headerSize + 2100; },
+                              0,
+                              "b\\c.bin",
+                              {"a.txt"}}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(BadChecksum, IsNamedAndTheFileIsStillWritten) {
+    TempDir dir;
+    Sample sample = MakeSample(false);
+    sample.image.back() ^= 0x40;  // the high byte of d.txt's checksum
+    const auto archive = (dir / "bad.pbo").string();
+    Save(archive, sample.image);
+
+    const auto verify = RunTool({"verify", archive});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find("d.txt: checksum mismatch"), std::string::npos) << verify.err;
+    EXPECT_EQ(verify.out, "3 entries, 3503 bytes, 1 damaged\n");
+
+    const auto unpack = RunTool({"unpack", archive, (dir / "dst").string()});
+    EXPECT_EQ(unpack.exitCode, 1);
+    EXPECT_NE(unpack.err.find("d.txt: checksum mismatch"), std::string::npos) << unpack.err;
+    EXPECT_EQ(FilesUnder(dir / "dst"), (std::vector<std::string>{"a.txt", "b/c.bin", "d.txt"}));
+    EXPECT_EQ(ReadFile(dir / "dst" / "d.txt"), corpus::FromString("abc"));
+}
+
+TEST(UnsafeNames, AreSkippedAndNothingIsWrittenOutside) {
+    TempDir dir;
+    const Bytes x = corpus::FromString("x");
+    const std::vector<std::string> unsafe = {"..\\up.txt",           "\\root.txt", "C:\\drive.txt",
+                                             "sub\\..\\..\\esc.txt", "CON",        "a\\nul.txt"};
+    std::vector<PackItem> items;
+    for (const auto& name : unsafe)
+        items.push_back({name, x, 0});
+    items.push_back({"ok\\fine.txt", x, 0});
+    const auto archive = (dir / "area" / "evil.pbo").string();
+    Save(archive, BuildArchive(items, PackMethod::Compressed));
+
+    const auto unpack = RunTool({"unpack", archive, (dir / "area" / "out" / "in").string()});
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    for (const auto& name : unsafe)
+        EXPECT_NE(unpack.err.find("skipped entry " + name + ":"), std::string::npos) << name;
+    EXPECT_EQ(FilesUnder(dir.path()),
+              (std::vector<std::string>{"area/evil.pbo", "area/out/in/ok/fine.txt"}));
+}
+
+}  // namespace
+}  // namespace pbo::test
