@@ -1,0 +1,74 @@
+#include "payloads.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "folders.h"
+#include "temp_tree.h"
+
+namespace {
+
+class ExtractRowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { SetTemporaryRootForTesting(tree_.Root() + "\\"); }
+
+    TempTree tree_;
+};
+
+const std::array<ManifestRow, 3> kRows = {{
+    {"RCDATA1", "TESTPAYLOAD1", ManifestRoot::kTemporaryRoot,
+     "extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs"},
+    {"RCDATA1", "TESTPAYLOAD2", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV1\\data\\b.paa"},
+    {"RCDATA1", "TESTPAYLOAD3", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV5\\c.cpp"},
+}};
+
+TEST_F(ExtractRowsTest, WritesEveryRowCreatingFoldersLevelByLevel) {
+    ASSERT_TRUE(ExtractRows(kRows));
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
+              "first payload\n");
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV5\\c.cpp")),
+              "third payload, the last row\n");
+    // A second extraction over the first one's leftovers gives the same files.
+    ASSERT_TRUE(ExtractRows(kRows));
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+}
+
+TEST_F(ExtractRowsTest, ALargerExistingFileEndsWithExactlyThePayload) {
+    tree_.Write("extract\\WRMKORV1\\data\\b.paa", std::string(5000, 'x'));
+    ASSERT_TRUE(ExtractRows(kRows));
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+}
+
+TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
+    tree_.Write("extract\\WRMKORV1\\data\\b.paa", "held open");
+    HANDLE held = CreateFileA(tree_.Path("extract\\WRMKORV1\\data\\b.paa").c_str(), GENERIC_READ, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool extracted = ExtractRows(kRows);
+    CloseHandle(held);
+
+    EXPECT_FALSE(extracted);
+    EXPECT_TRUE(FileExists(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")));
+    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "held open");
+    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV5\\c.cpp")));
+}
+
+TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
+    const std::array<ManifestRow, 1> missing = {
+        {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
+    EXPECT_FALSE(ExtractRows(missing));
+    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
+}
+
+TEST(SaveResourceToFile, LooksUpTheNameWithoutRegardToLetterCase) {
+    TempTree tree;
+    const std::string path = tree.Path("library.dll");
+    ASSERT_TRUE(SaveResourceToFile("DLL", "testlibrary", path.c_str()));
+    EXPECT_EQ(ReadFileText(path), "MZ not really a library\n");
+}
+
+}  // namespace
