@@ -1,0 +1,61 @@
+#include "archive_builder.h"
+
+#include "byte_sum.h"
+#include "token_encoder.h"
+
+namespace kvr::test {
+
+TestEntry Stored(std::string name, const Bytes& content, std::int32_t timeStamp) {
+    TestEntry e;
+    e.record.name = std::move(name);
+    e.record.timeStamp = timeStamp;
+    e.record.dataSize = static_cast<std::int32_t>(content.size());
+    e.block = content;
+    return e;
+}
+
+TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t timeStamp) {
+    TestEntry e;
+    e.record.name = std::move(name);
+    e.record.method = pbo::kCompressedMethod;
+    e.record.contentSize = static_cast<std::int32_t>(content.size());
+    e.record.timeStamp = timeStamp;
+    for (std::size_t i = 0; i < content.size(); i += 8) {
+        const std::size_t n = std::min<std::size_t>(8, content.size() - i);
+        e.block.push_back(static_cast<std::uint8_t>((1u << n) - 1));
+        e.block.insert(e.block.end(), content.begin() + i, content.begin() + i + n);
+    }
+    pbo::AppendChecksum(e.block, content);
+    e.record.dataSize = static_cast<std::int32_t>(e.block.size());
+    return e;
+}
+
+TestEntry Encoded(std::string name, const Bytes& content, std::int32_t timeStamp) {
+    TestEntry e;
+    e.record.name = std::move(name);
+    e.record.method = pbo::kCompressedMethod;
+    e.record.contentSize = static_cast<std::int32_t>(content.size());
+    e.record.timeStamp = timeStamp;
+    if (!content.empty())
+        e.block = pbo::EncodeTokens(content);
+    e.record.dataSize = static_cast<std::int32_t>(e.block.size());
+    return e;
+}
+
+Bytes BuildArchive(const std::vector<TestEntry>& entries) {
+    std::vector<pbo::EntryRecord> records;
+    for (const auto& e : entries)
+        records.push_back(e.record);
+    Bytes image;
+    pbo::AppendHeader(image, records);
+    for (const auto& e : entries)
+        image.insert(image.end(), e.block.begin(), e.block.end());
+    return image;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace kvr::test

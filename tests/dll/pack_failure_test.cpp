@@ -1,0 +1,142 @@
+// A packer that fails after the archive exists removes it, puts the earlier
+// archive back and says which file failed and why. The file work is replaced by
+// one that fails at a chosen step.
+
+#include <gtest/gtest.h>
+
+#include "compress_packer.h"
+#include "corpus.h"
+#include "file_io.h"
+#include "plain_packer.h"
+#include "win_handles.h"
+#include "worker_fixture.h"
+
+namespace kvr::test {
+namespace corpus = pbo::corpus;
+namespace {
+
+enum class Fault { None, ReadSource, OpenSource, WriteData, SeekPatch, ChangedSize, CloseArchive };
+
+class FailingOutput final : public OutputFile {
+  public:
+    FailingOutput(std::unique_ptr<OutputFile> real, Fault fault)
+        : real_(std::move(real)), fault_(fault) {}
+    bool write(std::span<const std::uint8_t> bytes) override {
+        // The header is the first write; the data blocks come after it.
+        if (fault_ == Fault::WriteData && ++writes_ > 1)
+            return false;
+        return real_->write(bytes);
+    }
+    bool seek(std::uint64_t offset) override {
+        return fault_ != Fault::SeekPatch && real_->seek(offset);
+    }
+    bool seekToEnd() override { return real_->seekToEnd(); }
+    bool close() override { return real_->close() && fault_ != Fault::CloseArchive; }
+
+  private:
+    std::unique_ptr<OutputFile> real_;
+    Fault fault_;
+    int writes_ = 0;
+};
+
+class FailingFileSystem final : public FileSystem {
+  public:
+    explicit FailingFileSystem(Fault fault) : fault_(fault) {}
+    ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+        if (fault_ == Fault::ReadSource)
+            return ReadStatus::CannotRead;
+        if (fault_ == Fault::OpenSource)
+            return ReadStatus::CannotOpen;
+        const ReadStatus status = real_.readWholeFile(path, bytes);
+        if (fault_ == Fault::ChangedSize)
+            bytes.push_back('+');
+        return status;
+    }
+    std::unique_ptr<OutputFile> createFile(const std::string& path) override {
+        auto file = real_.createFile(path);
+        if (!file)
+            return nullptr;
+        return std::make_unique<FailingOutput>(std::move(file), fault_);
+    }
+
+  private:
+    Win32FileSystem real_;
+    Fault fault_;
+};
+
+struct FailureCase {
+    const char* what;
+    Fault fault;
+    bool compressing;
+    bool namesSource;  // else the archive
+    const char* reason;
+};
+
+const FailureCase kFailures[] = {
+    {"unreadable source, compressing", Fault::ReadSource, true, true, "The file cannot be read."},
+    {"unreadable source, plain", Fault::ReadSource, false, true, "The file cannot be read."},
+    {"unopenable source", Fault::OpenSource, true, true, "The file cannot be opened."},
+    {"full disk, compressing", Fault::WriteData, true, false,
+     "The archive cannot be written (disk full?)."},
+    {"full disk, plain", Fault::WriteData, false, false,
+     "The archive cannot be written (disk full?)."},
+    {"failed seek", Fault::SeekPatch, true, false, "The archive cannot be written (disk full?)."},
+    {"size changed since the scan", Fault::ChangedSize, false, true,
+     "The file changed after the folder was read."},
+    {"failed close", Fault::CloseArchive, true, false,
+     "The archive cannot be written (disk full?)."},
+};
+
+class PackFailureTest : public WorkerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
+    const FailureCase& c = GetParam();
+    WriteTreeFile(temp.path(), "src\\data.bin", corpus::Text(5000));
+    WriteTreeFile(temp.path(), "out\\src.pbo", {'u', 's', 'e', 'r'});
+    WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
+    const std::string src = temp / "src";
+    const std::string out = temp / "out";
+    FailingFileSystem files(c.fault);
+    const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
+    EXPECT_FALSE(c.compressing ? CompressFolder(args, files) : PackFolderPlain(args, files))
+        << c.what;
+    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), (Bytes{'u', 's', 'e', 'r'})) << c.what;
+    EXPECT_FALSE(PathExists(temp / "out\\src.pbo.bak")) << "the older backup was replaced";
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
+    const std::string file = c.namesSource ? temp / "src\\data.bin" : temp / "out\\src.pbo";
+    EXPECT_EQ(boxes.boxes()[0].text, "Cannot pack file: \r\n" + file + "\r\n" + c.reason +
+                                         "\r\nThe archive was not written.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PackFailureTest, ::testing::ValuesIn(kFailures));
+
+class PackFailureEndTest : public WorkerTest {};
+
+TEST_F(PackFailureEndTest, WithoutAnEarlierArchiveNothingIsLeft) {
+    WriteTreeFile(temp.path(), "src\\data.bin", corpus::Text(100));
+    const std::string src = temp / "src";
+    FailingFileSystem files(Fault::WriteData);
+    const WorkerArgs args{probe.window(), src.c_str(), "", probe.bar(), probe.label()};
+    EXPECT_FALSE(CompressFolder(args, files));
+    EXPECT_FALSE(PathExists(temp / "src.pbo"));
+    EXPECT_FALSE(PathExists(temp / "src.pbo.bak"));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(PackFailureEndTest, ASourceFileHeldOpenFailsThroughTheRealLibrary) {
+    WriteTreeFile(temp.path(), "src\\locked.bin", corpus::Text(100));
+    WriteTreeFile(temp.path(), "out\\src.pbo", {'u'});
+    FileHandle lock(CreateFileA((temp / "src\\locked.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock.valid());
+    EXPECT_FALSE(compress(temp / "src", temp / "out"));
+    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), Bytes{'u'});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Cannot pack file: \r\n" + (temp / "src\\locked.bin") +
+                  "\r\nThe file cannot be opened.\r\nThe archive was not written.");
+}
+
+}  // namespace
+}  // namespace kvr::test

@@ -1,0 +1,57 @@
+#include "progress_probe.h"
+
+#include <commctrl.h>
+
+namespace kvr::test {
+
+namespace {
+constexpr char kProbeProperty[] = "kvr.test.ProgressProbe";
+}
+
+ProgressProbe::ProgressProbe() {
+    INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&classes);
+    window_ = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 0, 200, 20, window_,
+                           reinterpret_cast<HMENU>(102), nullptr, nullptr);
+    label_ = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 30, 200, 20, window_,
+                             reinterpret_cast<HMENU>(104), nullptr, nullptr);
+    SetPropA(label_, kProbeProperty, this);
+    originalLabelProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(label_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelProc)));
+}
+
+ProgressProbe::~ProgressProbe() {
+    if (label_) {
+        SetWindowLongPtrA(label_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalLabelProc_));
+        RemovePropA(label_, kProbeProperty);
+    }
+    if (window_)
+        DestroyWindow(window_);
+}
+
+LRESULT CALLBACK ProgressProbe::LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* probe = static_cast<ProgressProbe*>(GetPropA(label, kProbeProperty));
+    if (message == WM_SETTEXT && probe) {
+        probe->events_.push_back({reinterpret_cast<const char*>(lParam), probe->barPosition()});
+    }
+    return CallWindowProcA(probe->originalLabelProc_, label, message, wParam, lParam);
+}
+
+int ProgressProbe::barPosition() const {
+    return static_cast<int>(SendMessageA(bar_, PBM_GETPOS, 0, 0));
+}
+
+int ProgressProbe::barMaximum() const {
+    return static_cast<int>(SendMessageA(bar_, PBM_GETRANGE, FALSE, 0));
+}
+
+std::vector<std::string> ProgressProbe::texts() const {
+    std::vector<std::string> out;
+    for (const auto& e : events_)
+        out.push_back(e.text);
+    return out;
+}
+
+}  // namespace kvr::test

@@ -1,0 +1,49 @@
+#pragma once
+
+// What every export-level test needs: the real library, a probe window for its
+// progress, a catcher for its message boxes and a folder of its own.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kvr_ex_module.h"
+#include "message_box_catcher.h"
+#include "progress_probe.h"
+#include "temp_folder.h"
+
+namespace kvr::test {
+
+inline constexpr const char* kCaption = "Error has occured";
+
+class WorkerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(module.loaded()) << "kvr_ex.dll beside the test program"; }
+
+    // Calls a worker export with the probe's controls; the paths get their two NULs.
+    bool call(const char* exportName, const std::string& first, const std::string& destination) {
+        const WorkerExport worker = module.worker(exportName);
+        EXPECT_NE(worker, nullptr) << exportName;
+        if (!worker)
+            return false;
+        const std::string a = first + '\0';
+        const std::string b = destination + '\0';
+        return worker(probe.window(), a.c_str(), b.c_str(), probe.bar(), probe.label()) != 0;
+    }
+    bool unpack(const std::string& archive, const std::string& destination) {
+        return call("_DecompressPbo", archive, destination);
+    }
+    bool compress(const std::string& folder, const std::string& destination) {
+        return call("_CompressPbo", folder, destination);
+    }
+    bool packPlain(const std::string& folder, const std::string& destination) {
+        return call("_PackPbo", folder, destination);
+    }
+
+    KvrExModule module;
+    ProgressProbe probe;
+    MessageBoxCatcher boxes;
+    TempFolder temp;
+};
+
+}  // namespace kvr::test
