@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "archive_writer.h"
 #include "corpus.h"
 #include "hex.h"
 #include "temp_tree.h"
@@ -191,6 +192,29 @@ INSTANTIATE_TEST_SUITE_P(
             "  61 62 63",
             "a.txt  stored  0  3  2005-07-07 12:00:00\n"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The tool streams its archive to disk and rewrites the header at the end; the core's
+// in-memory writer builds it in one piece. Both must give the same bytes.
+TEST(PackedBytes, EqualTheInMemoryWriters) {
+    TempDir dir;
+    const std::vector<TreeFile> files = {{"a/x.bin", corpus::BinaryLike(3000, 1), 5},
+                                         {"a/y.txt", {}, 6},
+                                         {"b.txt", corpus::Text(2500, 2), 7}};
+    std::vector<PackItem> items;
+    for (const auto& f : files) {
+        WriteFile(dir / "src" / f.name, f.contents, f.stamp);
+        items.push_back({ArchiveName(f.name), f.contents, f.stamp});
+    }
+    for (const bool plain : {false, true}) {
+        std::vector<std::string> args = {"pack", (dir / "src").string(), (dir / "o.pbo").string()};
+        if (plain)
+            args.insert(args.begin() + 1, "--plain");
+        ASSERT_EQ(RunTool(args).exitCode, 0);
+        EXPECT_EQ(ReadFile(dir / "o.pbo"),
+                  BuildArchive(items, plain ? PackMethod::Stored : PackMethod::Compressed))
+            << (plain ? "plain" : "compressed");
+    }
+}
 
 TEST(PackEmptyFolder, GivesTheEndRecordAlone) {
     TempDir dir;
