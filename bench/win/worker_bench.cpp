@@ -1,0 +1,142 @@
+// Usage: WINEPREFIX=... tools/wine-run.sh build/<dir>/bench/win/worker_bench.exe [MEGABYTES]
+//
+// Times _CompressPbo and _DecompressPbo of the real kvr_ex.dll (loaded from beside
+// this program) on a generated tree of about MEGABYTES (default 100), and the
+// core's own EncodeTokens and DecodeTokens on the same bytes in this process.
+// Prints MB/s for each and the ratio of each worker's time to the core's: the
+// goal is a ratio of at most 1.20 (the workers' file work, scan, header and
+// progress add at most 20 %).
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "token_decoder.h"
+#include "token_encoder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using WorkerExport = BOOLEAN(WINAPI*)(HWND, const char*, const char*, HWND, HWND);
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA item;
+    HANDLE listing = FindFirstFileA((path + "\\*").c_str(), &item);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = item.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string full = path + "\\" + name;
+            if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
+        } while (FindNextFileA(listing, &item));
+        FindClose(listing);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+void Report(const char* what, double seconds, double megabytes) {
+    std::printf("%-28s %8.3f s %8.2f MB/s\n", what, seconds, megabytes / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dll = exe;
+    dll = dll.substr(0, dll.rfind('\\') + 1) + "kvr_ex.dll";
+    HMODULE module = LoadLibraryA(dll.c_str());
+    if (!module) {
+        std::fprintf(stderr, "cannot load %s\n", dll.c_str());
+        return 1;
+    }
+    auto compress = reinterpret_cast<WorkerExport>(
+        reinterpret_cast<void*>(GetProcAddress(module, "_CompressPbo")));
+    auto decompress = reinterpret_cast<WorkerExport>(
+        reinterpret_cast<void*>(GetProcAddress(module, "_DecompressPbo")));
+
+    char tempBase[MAX_PATH];
+    GetTempPathA(MAX_PATH, tempBase);
+    const std::string root = std::string(tempBase) + "kvr_worker_bench";
+    RemoveTree(root);
+    const std::string source = root + "\\tree";
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(source.c_str(), nullptr);
+
+    // Files of 1 to 4 MB of mixed content in a few folders.
+    std::vector<Bytes> contents;
+    std::size_t total = 0;
+    double writeSeconds = 0;
+    for (std::uint32_t i = 0; total < megabytes * 1000000; ++i) {
+        const std::string folder = source + "\\d" + std::to_string(i % 4);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        Bytes content = pbo::corpus::Mixed((1 + i % 4) * 1000000, i + 1);
+        const auto writeStart = Clock::now();
+        WriteFileBytes(folder + "\\f" + std::to_string(i) + ".bin", content);
+        writeSeconds += Seconds(writeStart);
+        total += content.size();
+        contents.push_back(std::move(content));
+    }
+    const double mb = static_cast<double>(total) / 1e6;
+    std::printf("tree: %zu files, %.1f MB\n", contents.size(), mb);
+
+    auto start = Clock::now();
+    std::vector<Bytes> blocks;
+    for (const Bytes& content : contents)
+        blocks.push_back(pbo::EncodeTokens(content));
+    const double coreEncode = Seconds(start);
+
+    start = Clock::now();
+    Bytes out;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        pbo::DecodeTokens(blocks[i], contents[i].size(), out);
+    const double coreDecode = Seconds(start);
+
+    start = Clock::now();
+    const bool packed = compress(nullptr, source.c_str(), root.c_str(), nullptr, nullptr);
+    const double workerCompress = Seconds(start);
+
+    start = Clock::now();
+    const bool unpacked = decompress(nullptr, (root + "\\tree.pbo").c_str(),
+                                     (root + "\\out").c_str(), nullptr, nullptr);
+    const double workerDecompress = Seconds(start);
+
+    // The floor of the workers' own file work: writing the same bytes once.
+    Report("writing the tree's files", writeSeconds, mb);
+    Report("core EncodeTokens", coreEncode, mb);
+    Report("_CompressPbo", workerCompress, mb);
+    Report("core DecodeTokens", coreDecode, mb);
+    Report("_DecompressPbo", workerDecompress, mb);
+    std::printf("ratio compress   worker/core: %.3f\n", workerCompress / coreEncode);
+    std::printf("ratio decompress worker/core: %.3f\n", workerDecompress / coreDecode);
+    RemoveTree(root);
+    FreeLibrary(module);
+    if (!packed || !unpacked) {
+        std::fprintf(stderr, "a worker failed\n");
+        return 1;
+    }
+    return 0;
+}
