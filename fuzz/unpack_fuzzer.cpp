@@ -12,6 +12,10 @@
 #include "entry_name.h"
 #include "fuzz_input.h"
 
+namespace {
+constexpr std::size_t kDecoderSlack = 64;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> image(data, size);
     pbo::ArchiveReader reader(image);
@@ -24,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             entry.compressed()
                 ? pbo::MaxExpansion(left)
                 : std::min<std::size_t>(left, entry.dataSize < 0 ? 0 : entry.dataSize);
-        // A fresh buffer per entry, so its capacity shows what this entry allocated
-        // (the decoder's slack of one longest match included).
+        // A fresh buffer per entry, so its capacity shows what this entry allocated:
+        // at most the bound plus the few bytes of slack the decoder's word copies use.
         std::vector<std::uint8_t> contents;
         const pbo::EntryResult r = reader.readNext(contents);
         FUZZ_CHECK(contents.size() <= bound);
-        FUZZ_CHECK(contents.capacity() <= bound + pbo::kMaxMatch);
+        FUZZ_CHECK(contents.capacity() <= bound + kDecoderSlack);
         FUZZ_CHECK(reader.position() >= start);
         FUZZ_CHECK(reader.position() <= size);
         if (r.status == pbo::EntryStatus::Ok && entry.compressed() && entry.contentSize > 0)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace pbo::cli {
 
@@ -28,6 +29,10 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
     in.seekg(0, std::ios::beg);
     if (size < 0 || !in) {
         reason = "cannot tell its size";
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(size) > std::numeric_limits<std::size_t>::max()) {
+        reason = "too large to hold in memory";
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
