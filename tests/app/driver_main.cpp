@@ -33,13 +33,14 @@ std::string WindowsPath(std::string path) {
     return path;
 }
 
-// Ends the driver, and the patcher with it (a child of a process that ends is
-// not ended by Windows), when the whole scenario overruns: no test may hang.
+// Ends the driver and the patcher (a child of a process that ends is not ended
+// by Windows) when the whole scenario overruns: no test may hang.
 class Watchdog {
   public:
-    explicit Watchdog(DWORD milliseconds)
+    Watchdog(DWORD milliseconds, HANDLE job)
         : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           milliseconds_(milliseconds),
+          job_(job),
           thread_(CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr)) {}
     ~Watchdog() {
         SetEvent(stop_.get());
@@ -56,13 +57,14 @@ class Watchdog {
         std::printf("FAILED: watchdog: the scenario took more than %lu s\n",
                     static_cast<unsigned long>(watchdog->milliseconds_ / 1000));
         std::fflush(stdout);
-        // The job object holds the patcher: ending it ends every process in it.
+        TerminateJobObject(watchdog->job_, 99);
         TerminateProcess(GetCurrentProcess(), 3);
         return 0;
     }
 
     e2e::KernelHandle stop_;
     DWORD milliseconds_;
+    HANDLE job_;
     e2e::KernelHandle thread_;
 };
 
@@ -105,12 +107,14 @@ int main(int argc, char** argv) {
     if (settings.patcher.empty() || settings.manifest.empty() || settings.output.empty())
         return Usage();
 
-    // Every process the driver starts goes into a job that ends with the driver.
+    // Every patcher the driver starts goes into this job, which ends them all
+    // when the driver ends, however it ends. The driver stays outside it: a job
+    // that ends its own holder would also overwrite the driver's exit code.
     e2e::KernelHandle job(CreateJobObjectA(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    AssignProcessToJobObject(job.get(), GetCurrentProcess());
+    settings.job = job.get();
 
     for (const auto& scenario : e2e::Scenarios()) {
         if (scenario.name != name)
@@ -119,7 +123,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         e2e::Checks checks;
         {
-            Watchdog watchdog(kWatchdogMs);
+            Watchdog watchdog(kWatchdogMs, job.get());
             scenario.run(settings, checks);
         }
         std::printf("%s: %s\n", scenario.name.data(),

@@ -121,7 +121,7 @@ PatchSession::PatchSession(const DriverSettings& settings, const std::string& sc
     RemoveFolder(TemporaryRoot() + "extract");
     RemoveFolder(TemporaryRoot() + "unpack");
 
-    process_ = PatcherProcess::Start(settings.patcher, folder_);
+    process_ = PatcherProcess::Start(settings.patcher, folder_, settings.job);
     if (!checks_.Expect(process_.has_value(), "start " + settings.patcher))
         return;
     main_ = process_->WaitForMainWindow(kStartLimitMs);

@@ -29,6 +29,7 @@ struct DriverSettings {
     std::string noCompressDll;  // kvr_ex.dll built without _CompressPbo
     std::string output;         // per-scenario folders go here
     std::size_t bytesPerArchive = 1 << 20;
+    HANDLE job = nullptr;  // every patcher started goes into it
 };
 
 // What the scenario wants done with the chooser of archive `index` (0..4).

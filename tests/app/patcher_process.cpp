@@ -34,16 +34,19 @@ BOOL CALLBACK MatchMainWindow(HWND window, LPARAM parameter) {
 }  // namespace
 
 std::optional<PatcherProcess> PatcherProcess::Start(const std::string& exePath,
-                                                    const std::string& workingFolder) {
+                                                    const std::string& workingFolder, HANDLE job) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     std::vector<char> commandLine(exePath.size() + 3, '\0');
     const std::string quoted = "\"" + exePath + "\"";
     quoted.copy(commandLine.data(), quoted.size());
-    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.c_str(), &startup, &info))
+    if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, workingFolder.c_str(), &startup, &info))
         return std::nullopt;
+    if (job)
+        AssignProcessToJobObject(job, info.hProcess);
+    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     return PatcherProcess(KernelHandle(info.hProcess), info.dwProcessId);
 }

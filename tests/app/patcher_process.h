@@ -13,8 +13,9 @@ namespace e2e {
 // that is still running, so no test leaves one behind.
 class PatcherProcess {
   public:
+    // The new process is put into `job` before it runs any code.
     static std::optional<PatcherProcess> Start(const std::string& exePath,
-                                               const std::string& workingFolder);
+                                               const std::string& workingFolder, HANDLE job);
     ~PatcherProcess();
     PatcherProcess(PatcherProcess&&) = default;
     PatcherProcess& operator=(PatcherProcess&&) = default;

@@ -1,6 +1,7 @@
 #include "scenarios.h"
 
 #include <cstdio>
+#include <thread>
 
 #include "archive_list.h"
 #include "resource_ids.h"
@@ -45,22 +46,32 @@ void FullRun(const DriverSettings& settings, Checks& checks) {
     if (!session.Ready())
         return;
     const std::string shots = session.OutputFolder();
+    // The dialog paints its controls after it shows; give it that moment.
+    Sleep(1000);
     checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\before.bmp"),
                   "screenshot before the run");
-    bool duringTaken = false;
+    // Taken a moment into packing the largest archive, so that the bar has moved;
+    // from a thread of its own, since the status recorder must not stop polling.
+    std::thread duringShot;
+    bool duringSaved = false;
     session.OnStatus([&](const std::string& status) {
-        if (!duringTaken && status.starts_with("Status: Compressing ")) {
-            duringTaken = true;
-            checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\during.bmp"),
-                          "screenshot during the run");
-        }
+        if (!duringShot.joinable() && status == "Status: Compressing WRMKORV3.pbo")
+            duringShot = std::thread([&] {
+                Sleep(300);
+                duringSaved = SaveWindowScreenshot(session.MainWindow(), shots + "\\during.bmp");
+            });
     });
-    if (!session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); }))
-        return;
+    const bool ended =
+        session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); });
     session.OnStatus({});
+    if (duringShot.joinable())
+        duringShot.join();
+    checks.Expect(duringSaved, "screenshot during the run");
+    if (!ended)
+        return;
     checks.Expect(SaveWindowScreenshot(session.MainWindow(), shots + "\\after.bmp"),
                   "screenshot after the run");
-    std::printf("screenshots: %s\\before.bmp, during.bmp, after.bmp\n", shots.c_str());
+    std::printf("screenshots: %s\\{before,during,after}.bmp\n", shots.c_str());
     session.ExpectRun(kAllPatched, {});
     ExpectOutcomes(checks, session, kAllPatched);
     session.ExpectTemporaryFoldersGone();

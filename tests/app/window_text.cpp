@@ -9,10 +9,9 @@ constexpr UINT kTimeoutMs = 2000;
 }
 
 std::string ReadWindowText(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length))
-        return {};
-    std::vector<char> buffer(length + 2, '\0');
+    // One message with a buffer larger than any text here: asking for the
+    // length first would race with a text that changes between the two.
+    std::vector<char> buffer(4096, '\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(),
                              reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, kTimeoutMs,
