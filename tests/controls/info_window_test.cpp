@@ -157,8 +157,7 @@ class ModalScript {
     }
 
   private:
-    explicit ModalScript(std::vector<Step> steps)
-        : steps_(std::move(steps)), start_(GetTickCount()) {}
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         ModalScript* s = current_;
@@ -181,7 +180,6 @@ class ModalScript {
     static inline ModalScript* current_ = nullptr;
     std::vector<Step> steps_;
     size_t next_ = 0;
-    DWORD start_;
     DWORD lastStep_ = GetTickCount();
     bool busy_ = false;
     bool timedOut_ = false;

@@ -183,8 +183,9 @@ TEST_F(ScrollerTest, TextBeyond8191BytesIsKeptAsWindowTextButDoesNotScroll) {
 }
 
 TEST_F(ScrollerTest, EmptyTextShowsOnlyTheBackground) {
-    for (const char* text : {"", "\r\n"}) {
-        SetWindowTextA(scroller_, text);
+    for (const char* text : {"", "\r\n", static_cast<const char*>(nullptr)}) {
+        // A null text pointer is the empty text, as for any window.
+        SendMessageA(scroller_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
         for (LONG offset : {0, 1, kHeight / 2, kHeight, kHeight + 1, 3 * kHeight})
             EXPECT_TRUE(showAt(offset).isOnly(kBlack)) << "offset " << offset;
     }
