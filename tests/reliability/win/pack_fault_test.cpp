@@ -1,0 +1,168 @@
+// Faults from outside while _CompressPbo replaces the user's archive: the archive
+// held open by someone else, a read-only destination or archive, and source files
+// that vanish or grow while the pack is under way (raced through the library's own
+// message pump: a thread timer fires inside the call). After each, the user's
+// archive is intact under its own name or, when the pack succeeded, under ".bak".
+// Injected write failures (a full disk) are in tests/dll/pack_failure_test.cpp.
+
+#include <gtest/gtest.h>
+
+#include "corpus.h"
+#include "win_handles.h"
+#include "worker_fixture.h"
+
+namespace pbo::reliability {
+namespace {
+
+using kvr::test::Bytes;
+using kvr::test::PathExists;
+using kvr::test::ReadFileBytes;
+using kvr::test::WriteTreeFile;
+
+const Bytes kUserArchive = {'u', 's', 'e', 'r', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+
+class PackFault : public kvr::test::WorkerTest {
+  protected:
+    void SetUp() override {
+        WorkerTest::SetUp();
+        WriteTreeFile(temp.path(), "src\\first.bin", corpus::Text(600'000, 1));
+        WriteTreeFile(temp.path(), "src\\second.bin", corpus::Text(600'000, 2));
+        WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
+    }
+    std::string archive() const { return temp / "out\\src.pbo"; }
+    std::string backup() const { return temp / "out\\src.pbo.bak"; }
+
+    // The user's content is the archive, or the backup beside a finished new archive.
+    void expectUserArchiveKept(bool packed) {
+        if (packed) {
+            EXPECT_EQ(ReadFileBytes(backup()), kUserArchive);
+            EXPECT_NE(ReadFileBytes(archive()), kUserArchive);
+        } else {
+            EXPECT_EQ(ReadFileBytes(archive()), kUserArchive);
+        }
+    }
+};
+
+TEST_F(PackFault, AnArchiveHeldOpenWithoutSharingIsLeftAsItWas) {
+    kvr::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.valid());
+    EXPECT_FALSE(compress(temp / "src", temp / "out"));
+    holder.reset();
+    expectUserArchiveKept(false);
+    EXPECT_FALSE(PathExists(backup()));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, kvr::test::kCaption);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Cann't create file: \r\n" + archive() + "\r\nFile can be opened by other process.");
+}
+
+// Write sharing only: the archive can be neither renamed nor truncated.
+TEST_F(PackFault, AnArchiveHeldOpenForWritingIsLeftAsItWas) {
+    kvr::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder.valid());
+    const bool packed = compress(temp / "src", temp / "out");
+    holder.reset();
+    expectUserArchiveKept(packed);
+    EXPECT_EQ(boxes.boxes().size(), packed ? 0u : 1u);
+}
+
+TEST_F(PackFault, AReadOnlyArchiveOrDestinationKeepsTheUserArchive) {
+    struct Case {
+        const char* what;
+        bool archiveReadOnly;
+        bool folderReadOnly;
+    };
+    for (const Case c :
+         {Case{"read-only archive", true, false}, Case{"read-only destination folder", false, true},
+          Case{"both", true, true}}) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(backup().c_str());
+        SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(archive().c_str());
+        WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
+        if (c.archiveReadOnly)
+            SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.folderReadOnly)
+            SetFileAttributesA((temp / "out").c_str(), FILE_ATTRIBUTE_READONLY);
+        const std::size_t boxesBefore = boxes.boxes().size();
+        const bool packed = compress(temp / "src", temp / "out");
+        SetFileAttributesA((temp / "out").c_str(), FILE_ATTRIBUTE_DIRECTORY);
+        SetFileAttributesA(backup().c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::printf("%s: pack %s\n", c.what, packed ? "succeeded" : "failed");
+        expectUserArchiveKept(packed);
+        EXPECT_EQ(boxes.boxes().size() - boxesBefore, packed ? 0u : 1u);
+    }
+}
+
+// What the timer does to the source files when it first fires inside the call.
+enum class Mischief { Delete, Grow };
+
+struct RaceCase {
+    const char* what;
+    Mischief mischief;
+    const char* reason;  // in the box
+};
+
+// A thread timer's procedure gets no context but its id; the test's one racer is
+// found through this pointer while the call runs.
+struct Racer {
+    std::string folder;
+    Mischief mischief;
+    bool fired = false;
+};
+Racer* g_racer = nullptr;
+
+void CALLBACK OnRaceTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_racer || g_racer->fired)
+        return;
+    g_racer->fired = true;
+    // Both files: the one being encoded is already in memory, the other is not yet
+    // loaded, whichever order the listing gave.
+    for (const char* name : {"\\first.bin", "\\second.bin"}) {
+        const std::string path = g_racer->folder + name;
+        if (g_racer->mischief == Mischief::Delete) {
+            DeleteFileA(path.c_str());
+        } else {
+            kvr::FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+            DWORD written = 0;
+            WriteFile(file.get(), "more", 4, &written, nullptr);
+        }
+    }
+}
+
+class PackRace : public PackFault, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(PackRace, ASourceFileChangingMidPackFailsCleanly) {
+    const RaceCase& c = GetParam();
+    WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
+    Racer racer{temp / "src", c.mischief};
+    g_racer = &racer;
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
+    ASSERT_NE(timer, 0u);
+    const bool packed = compress(temp / "src", temp / "out");
+    KillTimer(nullptr, timer);
+    g_racer = nullptr;
+    ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
+    EXPECT_FALSE(packed);
+    expectUserArchiveKept(false);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string& text = boxes.boxes()[0].text;
+    EXPECT_TRUE(text.starts_with("Cannot pack file: \r\n" + temp.path() + "\\src\\")) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mischief, PackRace,
+                         ::testing::Values(RaceCase{"vanishes", Mischief::Delete,
+                                                    "The file cannot be opened."},
+                                           RaceCase{"grows", Mischief::Grow,
+                                                    "The file changed after the folder was read."}),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+}  // namespace
+}  // namespace pbo::reliability
