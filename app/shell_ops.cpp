@@ -3,9 +3,16 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
+
+#if !defined(_WIN64)
+// The record forms the program is specified with, as a 32-bit build lays them out.
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76);
+static_assert(sizeof(MSGBOXPARAMSA) == 40);
+#endif
 
 // The chooser's state is kept between calls: one record, one path buffer.
 constexpr DWORD kChosenPathSize = 260;
