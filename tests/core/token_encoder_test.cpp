@@ -17,7 +17,8 @@ using test::ToHex;
 
 Bytes Repeat(std::string_view unit, std::size_t times) {
     std::string s;
-    for (std::size_t i = 0; i < times; ++i) s += unit;
+    for (std::size_t i = 0; i < times; ++i)
+        s += unit;
     return corpus::FromString(s);
 }
 
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()
                          [](const auto& param_info) {
                              std::string n = param_info.param.name;
                              for (auto& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
                              return n;
                          });
 
@@ -86,10 +88,9 @@ void ExpectIdentity(const Bytes& input, const std::string& what) {
     const Bytes block = EncodeTokens(input);
     const Bytes expected = oracle::EncodeTokens(input);
     ASSERT_EQ(block.size(), expected.size());
-    ASSERT_TRUE(block == expected) << "first difference at "
-                                   << (std::mismatch(block.begin(), block.end(), expected.begin())
-                                           .first -
-                                       block.begin());
+    ASSERT_TRUE(block == expected)
+        << "first difference at "
+        << (std::mismatch(block.begin(), block.end(), expected.begin()).first - block.begin());
     Bytes decoded;
     const auto result = DecodeTokens(block, input.size(), decoded);
     ASSERT_EQ(result.status, DecodeStatus::Ok);
@@ -120,11 +121,13 @@ TEST(EncoderIdentity, RunsOfOneByte) {
 
 TEST(EncoderIdentity, ShortPeriods) {
     for (std::size_t period = 2; period <= 20; ++period)
-        ExpectIdentity(corpus::Periodic(9000, period, static_cast<std::uint32_t>(period)), "period");
+        ExpectIdentity(corpus::Periodic(9000, period, static_cast<std::uint32_t>(period)),
+                       "period");
 }
 
 TEST(EncoderIdentity, RandomBytes) {
-    for (std::uint32_t seed = 1; seed <= 3; ++seed) ExpectIdentity(corpus::Random(20000, seed), "random");
+    for (std::uint32_t seed = 1; seed <= 3; ++seed)
+        ExpectIdentity(corpus::Random(20000, seed), "random");
 }
 
 TEST(EncoderIdentity, SmallAlphabets) {
@@ -144,6 +147,79 @@ TEST(EncoderIdentity, TextAndBinary) {
 
 TEST(EncoderIdentity, SeveralMegabytesOfMixedData) {
     ExpectIdentity(corpus::Mixed(3 << 20, 7), "mixed");
+}
+
+// Runs of one byte, `runs` of them, each of a length up to `longest`, drawn from
+// `bytes`: lookahead runs shorter than, as long as and longer than the runs
+// behind them, runs that touch the lookahead, and many runs of one byte in the window.
+Bytes RunsOf(std::string_view bytes, std::size_t runs, std::size_t longest, std::uint32_t seed) {
+    const Bytes lengths = corpus::Random(runs, seed);
+    const Bytes picks = corpus::Random(runs, seed + 1000);
+    Bytes out;
+    for (std::size_t i = 0; i < runs; ++i) {
+        const std::size_t length = 1 + lengths[i] % longest;
+        out.insert(out.end(), length, static_cast<std::uint8_t>(bytes[picks[i] % bytes.size()]));
+    }
+    return out;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(EncoderIdentity, RunsOfManyLengths) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        ExpectIdentity(RunsOf("ab", 3000, 24, seed), "two bytes");
+        ExpectIdentity(RunsOf(std::string_view("\0\1 ", 3), 3000, 12, seed),
+                       "zeros, ones and spaces");
+        ExpectIdentity(RunsOf("abcdefgh", 2000, 40, seed), "eight bytes");
+    }
+}
+
+TEST(EncoderIdentity, RunsStartingInTheVirtualSpaces) {
+    for (std::size_t spaces = 0; spaces <= 40; ++spaces) {
+        ExpectIdentity(
+            Concat({Bytes(spaces, ' '), corpus::FromString("x  y   z"), Bytes(spaces, ' ')}),
+            "leading spaces " + std::to_string(spaces));
+        ExpectIdentity(Concat({Bytes(spaces, ' '), corpus::Text(300, 5)}),
+                       "spaces then text " + std::to_string(spaces));
+    }
+}
+
+TEST(EncoderIdentity, RunsAtTheWindowEdge) {
+    // A run, a gap of random bytes, and the run again: the first one lies just
+    // inside, at or just outside the window, in whole or in part.
+    for (std::size_t gap = 4070; gap <= 4100; ++gap) {
+        for (std::size_t run : {3, 5, 18, 25}) {
+            ExpectIdentity(
+                Concat({Bytes(run, 'q'), corpus::Random(gap, static_cast<std::uint32_t>(gap)),
+                        Bytes(run + 1, 'q'), Bytes(run, 'q')}),
+                "gap " + std::to_string(gap) + " run " + std::to_string(run));
+        }
+    }
+}
+
+TEST(EncoderIdentity, LongRunsThenShortOnes) {
+    ExpectIdentity(Concat({Bytes(10000, 'a'), corpus::FromString("b"), Bytes(5, 'a'),
+                           corpus::FromString("c"), Bytes(17, 'a'), corpus::FromString("aab"),
+                           Bytes(4100, 'a'), corpus::FromString("ba")}),
+                   "long runs");
+    for (std::size_t tail = 1; tail <= 20; ++tail)
+        ExpectIdentity(Concat({corpus::Text(500, 9), Bytes(tail, 'e')}),
+                       "run ending the input " + std::to_string(tail));
+}
+
+TEST(EncoderIdentity, ManyEqualCandidates) {
+    // Records whose fields repeat with small changes: long chains of candidates of
+    // the same length, where the farthest one must win.
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        ExpectIdentity(corpus::BinaryLike(60000, seed), "records");
+        ExpectIdentity(corpus::Alphabet(20000, std::string_view("\0\0\0\1", 4), seed),
+                       "mostly zeros");
+    }
 }
 
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
