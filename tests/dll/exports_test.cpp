@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     AllWorkers, MissingInputTest,
     ::testing::Values(MissingInputCase{"_DecompressPbo", "File does not exists"},
                       MissingInputCase{"_CompressPbo", "Directory does not exists"},
-                      MissingInputCase{"_PackPbo", "Directory does not exists"}));
+                      MissingInputCase{"_PackPbo", "Directory does not exists"}),
+    [](const auto& test) { return CaseName(test.param.exportName); });
 
 TEST_F(ExportsTest, PackersRefuseAGivenButMissingDestination) {
     MakeFolders(temp / "src");

@@ -167,7 +167,8 @@ TEST_P(DamagedArchiveTest, EndsAsAFailureKeepingEarlierEntries) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchiveTest, ::testing::ValuesIn(kDamages));
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchiveTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& test) { return CaseName(test.param.what); });
 
 TEST_F(ExtractTest, DamageAfterTwoEntriesKeepsBoth) {
     TestEntry e = Encoded("bad.txt", Bytes(10, 'x'));

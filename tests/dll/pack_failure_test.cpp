@@ -109,7 +109,8 @@ TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
                                          "\r\nThe archive was not written.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, PackFailureTest, ::testing::ValuesIn(kFailures));
+INSTANTIATE_TEST_SUITE_P(Faults, PackFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& test) { return CaseName(test.param.what); });
 
 class PackFailureEndTest : public WorkerTest {};
 
@@ -136,6 +137,34 @@ TEST_F(PackFailureEndTest, ASourceFileHeldOpenFailsThroughTheRealLibrary) {
     EXPECT_EQ(boxes.boxes()[0].text,
               "Cannot pack file: \r\n" + (temp / "src\\locked.bin") +
                   "\r\nThe file cannot be opened.\r\nThe archive was not written.");
+}
+
+}  // namespace
+}  // namespace kvr::test
+
+namespace kvr::test {
+namespace {
+
+TEST_F(PackFailureEndTest, AFileOf2GiBIsRefusedAndTheArchiveKept) {
+    WriteTreeFile(temp.path(), "src\\small.txt", {'s'});
+    WriteTreeFile(temp.path(), "src\\huge.bin", {});
+    WriteTreeFile(temp.path(), "out\\src.pbo", {'u'});
+    {
+        // A sparse file: its size is set, nothing is written.
+        FileHandle huge(CreateFileA((temp / "src\\huge.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(huge.valid());
+        LARGE_INTEGER size;
+        size.QuadPart = 0x80000000LL;
+        ASSERT_TRUE(SetFilePointerEx(huge.get(), size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(huge.get()));
+    }
+    EXPECT_FALSE(packPlain(temp / "src", temp / "out"));
+    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), Bytes{'u'});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Cannot pack file: \r\n" + (temp / "src\\huge.bin") +
+                  "\r\nThe file is 2 GB or larger.\r\nThe archive was not written.");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OneFileCase{"_CompressPbo", "73 72 70 43 03 00 00 00 00 00 00 00",
                                   "08 00 00 00", "07 61 62 63 26 01 00 00"},
                       OneFileCase{"_PackPbo", "00 00 00 00 00 00 00 00 00 00 00 00", "03 00 00 00",
-                                  "61 62 63"}));
+                                  "61 62 63"}),
+    [](const auto& test) { return CaseName(test.param.exportName); });
 
 TEST_F(PackerTest, SizeFieldOffsetsAndDataArea) {
     WriteTreeFile(temp.path(), "src\\a.txt", corpus::Text(3000, 1));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "kvr_ex_module.h"
 #include "message_box_catcher.h"
@@ -15,6 +17,14 @@
 namespace kvr::test {
 
 inline constexpr const char* kCaption = "Error has occured";
+
+// A test name made of the letters and digits of a case's description.
+inline std::string CaseName(std::string_view what) {
+    std::string name;
+    for (char c : what)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
 
 class WorkerTest : public ::testing::Test {
   protected:

@@ -107,7 +107,8 @@ TEST_P(RoundTripTest, ContentsAndTimesComeBack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPackers, RoundTripTest, ::testing::Values("_CompressPbo", "_PackPbo"));
+INSTANTIATE_TEST_SUITE_P(BothPackers, RoundTripTest, ::testing::Values("_CompressPbo", "_PackPbo"),
+                         [](const auto& test) { return CaseName(test.param); });
 
 }  // namespace
 }  // namespace kvr::test
