@@ -31,6 +31,18 @@ AddonFixture::AddonFixture(const std::string& folder, const std::vector<demo::Ma
     }
 }
 
+AddonFixture::AddonFixture(const std::string& folder) : folder_(folder) {
+    for (std::string_view base : demo::kArchiveBases) {
+        FixtureArchive archive;
+        archive.base = std::string(base);
+        archive.path = folder + "\\" + archive.base + ".pbo";
+        DeleteFileA((archive.path + ".bak").c_str());
+        ok_ = ReadFileBytes(archive.path, archive.image) &&
+              demo::UnpackArchive(archive.image, archive.files) && ok_;
+        archives_.push_back(std::move(archive));
+    }
+}
+
 const FixtureArchive& AddonFixture::Archive(const std::string& base) const {
     for (const auto& archive : archives_)
         if (archive.base == base)

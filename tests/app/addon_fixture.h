@@ -28,6 +28,9 @@ class AddonFixture {
     // approximate content of each archive.
     AddonFixture(const std::string& folder, const std::vector<demo::ManifestRow>& rows,
                  std::size_t bytesPerArchive);
+    // Takes the five archives that `folder` already holds (an earlier ".bak"
+    // beside one is removed, so that the run's backup can be checked).
+    explicit AddonFixture(const std::string& folder);
 
     const std::string& Folder() const { return folder_; }
     const std::vector<FixtureArchive>& Archives() const { return archives_; }

@@ -1,11 +1,13 @@
 // Usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT --no-compress-dll DLL
-//                         --output DIR [--megabytes-per-archive N]
+//                         --output DIR [--megabytes-per-archive N] [--addon DIR]
+//                         [--limit-seconds N]
 //        patch_run_driver --list
 // Drives the patcher through one patch run as a user would, on the current
 // display: builds an add-on folder under DIR\SCENARIO, presses "Apply patch",
 // answers each open-file dialog, records and closes every message box, records
 // the status line, and checks the archives and temporary folders afterwards.
-// Exit code 0 when every expectation held, 1 when one failed, 2 on bad
+// With --addon the archives already in DIR are patched instead (scenario
+// demo_run). Exit code 0 when every expectation held, 1 when one failed, 2 on bad
 // arguments, 3 when the watchdog ended a run that took too long.
 
 #include <windows.h>
@@ -20,8 +22,6 @@
 #include "win_handles.h"
 
 namespace {
-
-constexpr DWORD kWatchdogMs = 300000;
 
 // Paths may come from CMake as Unix paths; Wine shows the Unix root as Z:.
 std::string WindowsPath(std::string path) {
@@ -71,7 +71,8 @@ class Watchdog {
 int Usage() {
     std::fprintf(stderr,
                  "usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT "
-                 "--no-compress-dll DLL --output DIR [--megabytes-per-archive N]\n"
+                 "--no-compress-dll DLL --output DIR [--megabytes-per-archive N] [--addon DIR] "
+                 "[--limit-seconds N]\n"
                  "       patch_run_driver --list\n");
     return 2;
 }
@@ -99,6 +100,10 @@ int main(int argc, char** argv) {
             settings.noCompressDll = WindowsPath(value);
         else if (option == "--output")
             settings.output = WindowsPath(value);
+        else if (option == "--addon")
+            settings.addon = WindowsPath(value);
+        else if (option == "--limit-seconds")
+            settings.limitMs = static_cast<DWORD>(std::atoi(value.c_str())) * 1000;
         else if (option == "--megabytes-per-archive")
             settings.bytesPerArchive = static_cast<std::size_t>(std::atof(value.c_str()) * 1048576);
         else
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         e2e::Checks checks;
         {
-            Watchdog watchdog(kWatchdogMs, job.get());
+            Watchdog watchdog(settings.limitMs, job.get());
             scenario.run(settings, checks);
         }
         std::printf("%s: %s\n", scenario.name.data(),

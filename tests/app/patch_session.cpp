@@ -113,8 +113,12 @@ PatchSession::PatchSession(const DriverSettings& settings, const std::string& sc
                         "read the patch manifest " + settings.manifest) ||
         !checks_.Expect(LoadPayloads(settings.patcher, rows_, payloads_, error), error))
         return;
-    fixture_ = std::make_unique<AddonFixture>(folder_ + "\\AddOn", rows_, settings.bytesPerArchive);
-    if (!checks_.Expect(fixture_->Ok(), "write the add-on folder under " + folder_))
+    std::error_code folderError;
+    std::filesystem::create_directories(folder_, folderError);
+    fixture_ = settings.addon.empty() ? std::make_unique<AddonFixture>(folder_ + "\\AddOn", rows_,
+                                                                       settings.bytesPerArchive)
+                                      : std::make_unique<AddonFixture>(settings.addon);
+    if (!checks_.Expect(fixture_->Ok(), "the five archives in " + fixture_->Folder()))
         return;
 
     // Leftovers of an earlier run would hide whether this one cleans up.

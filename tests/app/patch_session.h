@@ -29,7 +29,9 @@ struct DriverSettings {
     std::string noCompressDll;  // kvr_ex.dll built without _CompressPbo
     std::string output;         // per-scenario folders go here
     std::size_t bytesPerArchive = 1 << 20;
-    HANDLE job = nullptr;  // every patcher started goes into it
+    std::string addon;       // an existing add-on folder to patch instead of a new one
+    DWORD limitMs = 300000;  // the whole scenario
+    HANDLE job = nullptr;    // every patcher started goes into it
 };
 
 // What the scenario wants done with the chooser of archive `index` (0..4).

@@ -250,6 +250,57 @@ void OtherNameRefused(const DriverSettings& settings, Checks& checks) {
     session.Close();
 }
 
+// The demo: the archives of an existing add-on folder patched in one run, with
+// what happened to each and the time from the click to "Status: Done".
+void DemoRun(const DriverSettings& settings, Checks& checks) {
+    if (!checks.Expect(!settings.addon.empty(), "--addon names the add-on folder"))
+        return;
+    PatchSession session(settings, "demo_run", checks);
+    if (!session.Ready())
+        return;
+    const std::string shots = session.OutputFolder();
+    Sleep(1000);
+    SaveWindowScreenshot(session.MainWindow(), shots + "\\before.bmp");
+    std::thread duringShot;
+    ULONGLONG doneAt = 0;
+    session.OnStatus([&](const std::string& status) {
+        std::printf("  %s\n", status.c_str());
+        std::fflush(stdout);
+        if (status == "Status: Done")
+            doneAt = GetTickCount64();
+        if (!duringShot.joinable() && status == "Status: Compressing WRMKORV3.pbo")
+            duringShot = std::thread([&] {
+                Sleep(1000);
+                SaveWindowScreenshot(session.MainWindow(), shots + "\\during.bmp");
+            });
+    });
+    const ULONGLONG start = GetTickCount64();
+    const bool ended =
+        session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); },
+                    settings.limitMs);
+    session.OnStatus({});
+    if (duringShot.joinable())
+        duringShot.join();
+    if (!ended)
+        return;
+    SaveWindowScreenshot(session.MainWindow(), shots + "\\after.bmp");
+    session.ExpectRun(kAllPatched, {});
+    for (const auto& archive : session.Fixture().Archives()) {
+        const std::size_t before = checks.Failures().size();
+        ExpectPatched(checks, archive, session.Payloads());
+        std::printf("%-14s %s (%zu files, %.1f MB archive before)\n",
+                    (archive.base + ".pbo").c_str(),
+                    checks.Failures().size() == before ? "patched, checked entry by entry"
+                                                       : "NOT patched as expected",
+                    archive.files.size(), archive.image.size() / 1048576.0);
+    }
+    session.ExpectTemporaryFoldersGone();
+    std::printf("patch run: %.2f s from \"Apply patch\" to \"Status: Done\"\n",
+                doneAt ? (doneAt - start) / 1000.0 : 0.0);
+    std::printf("screenshots: %s\\before.bmp, during.bmp, after.bmp\n", shots.c_str());
+    session.Close();
+}
+
 }  // namespace
 
 const std::vector<Scenario>& Scenarios() {
@@ -266,6 +317,7 @@ const std::vector<Scenario>& Scenarios() {
         {"close_during_run", "close request during the run closes after it", CloseDuringRun},
         {"other_name_refused", "a file of another name is refused, nothing touched",
          OtherNameRefused},
+        {"demo_run", "patch the add-on given with --addon and report", DemoRun},
     };
     return scenarios;
 }
