@@ -3,8 +3,10 @@
 // Runs one worker of the kvr_ex.dll beside this program, without windows, and
 // prints its result, the time it took and the process's peak working set.
 
-#include <psapi.h>
 #include <windows.h>
+
+// After windows.h: psapi.h uses its types without including it.
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>

@@ -107,6 +107,10 @@ struct RaceCase {
     const char* reason;  // in the box
 };
 
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 // A thread timer's procedure gets no context but its id; the test's one racer is
 // found through this pointer while the call runs.
 struct Racer {
