@@ -7,6 +7,7 @@
 #include "archive_list.h"
 #include "deadline.h"
 #include "resource_ids.h"
+#include "window_text.h"
 
 namespace e2e {
 
@@ -131,12 +132,12 @@ PatchSession::PatchSession(const DriverSettings& settings, const std::string& sc
     main_ = process_->WaitForMainWindow(kStartLimitMs);
     if (!checks_.Expect(main_ != nullptr, "the patcher's main window shows"))
         return;
-    recorder_ = std::make_unique<StatusRecorder>(GetDlgItem(main_, IDC_STATUS),
-                                                 [this](const std::string& text) {
-                                                     std::lock_guard lock(onStatusMutex_);
-                                                     if (onStatus_)
-                                                         onStatus_(text);
-                                                 });
+    recorder_ = std::make_unique<StatusRecorder>(
+        GetDlgItem(main_, IDC_STATUS), settings.statusPollMs, [this](const std::string& text) {
+            std::lock_guard lock(onStatusMutex_);
+            if (onStatus_)
+                onStatus_(text);
+        });
     const Deadline deadline(5000);
     while (recorder_->Current().empty() && !deadline.passed())
         Sleep(10);
@@ -171,7 +172,8 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
             }
             const int index = ChooserCount();
             chooserFilters_.push_back(dialog->filter);
-            statusAtChooser_.push_back(recorder_->Current());
+            // Read afresh: the recorder may not have polled since the last change.
+            statusAtChooser_.push_back(ReadWindowText(GetDlgItem(main_, IDC_STATUS)));
             const ChooserAnswer reply = answer(index, *dialog);
             std::printf("chooser %d (%s): %s\n", index + 1, dialog->filter.c_str(),
                         reply.kind == ChooserAnswer::Kind::Cancel ? "cancel" : reply.path.c_str());

@@ -31,7 +31,10 @@ struct DriverSettings {
     std::size_t bytesPerArchive = 1 << 20;
     std::string addon;       // an existing add-on folder to patch instead of a new one
     DWORD limitMs = 300000;  // the whole scenario
-    HANDLE job = nullptr;    // every patcher started goes into it
+    // Often enough to see the short statuses; each read costs the patcher a
+    // message, which a timed run may not want to pay.
+    DWORD statusPollMs = 2;
+    HANDLE job = nullptr;  // every patcher started goes into it
 };
 
 // What the scenario wants done with the chooser of archive `index` (0..4).

@@ -252,9 +252,11 @@ void OtherNameRefused(const DriverSettings& settings, Checks& checks) {
 
 // The demo: the archives of an existing add-on folder patched in one run, with
 // what happened to each and the time from the click to "Status: Done".
-void DemoRun(const DriverSettings& settings, Checks& checks) {
-    if (!checks.Expect(!settings.addon.empty(), "--addon names the add-on folder"))
+void DemoRun(const DriverSettings& given, Checks& checks) {
+    if (!checks.Expect(!given.addon.empty(), "--addon names the add-on folder"))
         return;
+    DriverSettings settings = given;
+    settings.statusPollMs = 50;
     PatchSession session(settings, "demo_run", checks);
     if (!session.Ready())
         return;
@@ -263,8 +265,9 @@ void DemoRun(const DriverSettings& settings, Checks& checks) {
     SaveWindowScreenshot(session.MainWindow(), shots + "\\before.bmp");
     std::thread duringShot;
     ULONGLONG doneAt = 0;
+    const ULONGLONG start = GetTickCount64();
     session.OnStatus([&](const std::string& status) {
-        std::printf("  %s\n", status.c_str());
+        std::printf("  [%7.2f s] %s\n", (GetTickCount64() - start) / 1000.0, status.c_str());
         std::fflush(stdout);
         if (status == "Status: Done")
             doneAt = GetTickCount64();
@@ -274,7 +277,6 @@ void DemoRun(const DriverSettings& settings, Checks& checks) {
                 SaveWindowScreenshot(session.MainWindow(), shots + "\\during.bmp");
             });
     });
-    const ULONGLONG start = GetTickCount64();
     const bool ended =
         session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); },
                     settings.limitMs);

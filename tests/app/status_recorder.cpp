@@ -4,8 +4,12 @@
 
 namespace e2e {
 
-StatusRecorder::StatusRecorder(HWND statusLine, std::function<void(const std::string&)> onChange)
-    : statusLine_(statusLine), onChange_(std::move(onChange)), thread_([this] { Poll(); }) {}
+StatusRecorder::StatusRecorder(HWND statusLine, DWORD intervalMs,
+                               std::function<void(const std::string&)> onChange)
+    : statusLine_(statusLine),
+      intervalMs_(intervalMs),
+      onChange_(std::move(onChange)),
+      thread_([this] { Poll(); }) {}
 
 StatusRecorder::~StatusRecorder() {
     stop_ = true;
@@ -37,7 +41,7 @@ void StatusRecorder::Poll() {
         }
         if (changed && onChange_)
             onChange_(text);
-        Sleep(2);
+        Sleep(intervalMs_);
     }
 }
 

@@ -17,7 +17,8 @@ namespace e2e {
 class StatusRecorder {
   public:
     // `onChange` runs on the recorder's thread with each new text.
-    StatusRecorder(HWND statusLine, std::function<void(const std::string&)> onChange = {});
+    StatusRecorder(HWND statusLine, DWORD intervalMs,
+                   std::function<void(const std::string&)> onChange = {});
     ~StatusRecorder();
     StatusRecorder(const StatusRecorder&) = delete;
     StatusRecorder& operator=(const StatusRecorder&) = delete;
@@ -29,6 +30,7 @@ class StatusRecorder {
     void Poll();
 
     HWND statusLine_;
+    DWORD intervalMs_;
     std::function<void(const std::string&)> onChange_;
     mutable std::mutex mutex_;
     std::vector<std::string> seen_;

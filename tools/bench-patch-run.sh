@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Usage: bench-patch-run.sh [MEGABYTES]
+# Benchmark, not a test. Times the whole patch run on the demo add-on (about
+# MEGABYTES of content, 100 by default) under Wine, driven on a virtual display,
+# from "Apply patch" to "Status: Done"; then unpacks and packs the same five
+# archives straight through kvr_ex.dll in one process with no window; prints
+# both times and their ratio. Goal: a ratio of at most 1.5.
+# Honours BUILD_ROOT, WIN64_BUILD and NATIVE_BUILD as run-demo.sh does.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+megabytes="${1:-100}"
+build_root="$(realpath -m "${BUILD_ROOT:-build}")"
+win64="$(realpath -m "${WIN64_BUILD:-$build_root/win64}")"
+bench="$build_root/bench-patch-run"
+mkdir -p "$bench"
+
+# Output goes to files: a reader of a pipe from Wine can wait on its services.
+env -u DISPLAY tools/run-demo.sh "$bench/AddOn" "$megabytes" >"$bench/patch-run.log" 2>&1 || {
+    cat "$bench/patch-run.log"
+    echo "the patch run failed"
+    exit 1
+}
+patch_seconds="$(sed -n 's/^patch run: \([0-9.]*\) s.*/\1/p' "$bench/patch-run.log")"
+
+cmake --build "$win64" --target library_round_trip kvr_ex >/dev/null
+export WINEPREFIX="$build_root/demo-wineprefix"
+rm -rf "$bench/library"
+tools/wine-run.sh "$win64/tools/demo/library_round_trip.exe" "$win64/codec/win/kvr_ex.dll" \
+    "$(dirname "$bench/AddOn")/pristine-${megabytes}MB" "$bench/library" \
+    >"$bench/library.log" 2>&1 </dev/null || {
+    cat "$bench/library.log"
+    echo "the library round trip failed"
+    exit 1
+}
+tools/wine-prefix.sh stop
+library_seconds="$(sed -n 's/^library round trip: \([0-9.]*\) s.*/\1/p' "$bench/library.log")"
+
+grep -E '^(WRM|library)' "$bench/library.log" | sed 's/^/  /'
+awk -v p="$patch_seconds" -v l="$library_seconds" -v mb="$megabytes" 'BEGIN {
+    printf "demo add-on: about %s MB of content in five archives\n", mb
+    printf "patch run under Wine (click to Done):   %8.2f s\n", p
+    printf "library alone (unpack + pack, 1 proc):  %8.2f s\n", l
+    printf "ratio: %.2f (goal: at most 1.5) %s\n", p / l, (p / l <= 1.5 ? "met" : "NOT met")
+}'
