@@ -148,6 +148,17 @@ TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
                                                "a.txt", "b.txt", "~t"}));
 }
 
+TEST(PackOrder, LinkedFoldersAreNotDescendedInto) {
+    TempDir dir;
+    WriteFile(dir / "src" / "sub" / "f.txt", corpus::FromString("f"), 1120737600);
+    // A link back to the folder's own parent: followed, it would never end.
+    std::filesystem::create_directory_symlink(dir / "src", dir / "src" / "sub" / "loop");
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
+    const auto entries = ParseList(RunTool({"list", (dir / "o.pbo").string()}).out);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "sub\\f.txt");
+}
+
 struct ExactCase {
     const char* label;
     bool plain;

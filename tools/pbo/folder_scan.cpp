@@ -39,6 +39,10 @@ struct Scan {
             if (ec)
                 return fail(item.path(), ec);
             if (isFolder) {
+                // A linked folder is not descended into: a link back up the tree
+                // would otherwise pack the same files again and again.
+                if (item.is_symlink(ec))
+                    continue;
                 if (!folder(item.path(), name + "\\"))
                     return false;
                 continue;
