@@ -60,6 +60,17 @@ class Extraction {
     }
 
   private:
+    // A name too long to be a file under even the shortest folder ("C:\x", the
+    // separator, the name and its NUL within MAX_PATH) is one Windows cannot hold:
+    // a name cut to 255 bytes is such a name. It is skipped like a name that would
+    // leave the folder, instead of ending the extraction. Names that fail only
+    // because the extraction folder is deep still end it, as any file that cannot
+    // be created does.
+    static bool FitsUnderAnyFolder(const std::string& name) {
+        constexpr std::size_t kShortestFolder = 4;  // "C:\x"
+        return kShortestFolder + 1 + name.size() < MAX_PATH;
+    }
+
     bool extractEntry(pbo::ByteReader& in, const pbo::EntryRecord& entry, const std::string& folder,
                       long bias, std::vector<std::uint8_t>& contents) {
         const std::uint32_t start = static_cast<std::uint32_t>(done_);
@@ -70,7 +81,7 @@ class Extraction {
         };
 
         const bool writable =
-            pbo::IsSafeEntryName(entry.name) &&
+            pbo::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
             CreateFolderPath(CutPath(folder + "\\" + std::string(pbo::EntryFolder(entry.name))));
         const pbo::EntryResult result = pbo::ReadEntryData(in, entry, contents, onGroup);
         if (!entry.compressed())

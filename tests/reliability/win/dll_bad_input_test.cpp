@@ -116,9 +116,10 @@ TEST_F(DecompressBadInput, AnEmptyNameEndsTheHeader) {
 TEST_F(DecompressBadInput, ANameOver255BytesStaysInsideTheFolder) {
     for (const std::size_t length : {256u, 300u, 1000u}) {
         SCOPED_TRACE(length);
-        const bool result = unpackImage(ArchiveWithLongName(length));
-        std::printf("name of %zu bytes: result %d, good entry %s\n", length, result,
-                    PathExists(temp / "out\\case\\good\\after.txt") ? "written" : "not written");
+        // Cut to 255 bytes the name still makes a path Windows cannot hold: it is
+        // skipped and the extraction goes on with the good entry after it.
+        EXPECT_TRUE(unpackImage(ArchiveWithLongName(length)));
+        EXPECT_TRUE(PathExists(temp / "out\\case\\good\\after.txt"));
         EXPECT_EQ(around(), expectedAround_);
     }
 }

@@ -46,7 +46,14 @@ std::string ChildPath() {
 // child ran; exit code in `exitCode` (STILL_ACTIVE never: a killed child gives 9).
 std::chrono::milliseconds RunChild(const std::string& source, const std::string& destination,
                                    std::chrono::milliseconds killAfter, DWORD& exitCode) {
-    std::string command = "\"" + ChildPath() + "\" \"" + source + "\" \"" + destination + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+    std::string command = "\"";
+    command += ChildPath();
+    command += "\" \"";
+    command += source;
+    command += "\" \"";
+    command += destination;
+    command += "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
