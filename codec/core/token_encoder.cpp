@@ -13,6 +13,7 @@ constexpr std::size_t kVirtualLead = kMaxMatch;  // spaces that may precede the 
 constexpr std::size_t kHashBits = 15;
 constexpr std::size_t kRing = 4096;     // > kMaxDistance, so the window never wraps onto itself
 constexpr std::size_t kTailSlack = 32;  // lets every compare read three whole words
+constexpr std::size_t kMaxRepeatDistance = kMaxMatch + 1;  // see repeatFullMatch
 
 static_assert(std::endian::native == std::endian::little,
               "the word compares count matching bytes from the low end");
@@ -63,6 +64,9 @@ struct TokenEncoder::MatchFinder {
     std::vector<std::int32_t> prev = std::vector<std::int32_t>(kRing, -1);
     std::vector<std::int32_t> runHead = std::vector<std::int32_t>(256, -1);
     std::size_t inserted = 0;  // virtual positions below this are indexed
+    // Distance (at most 19) of the last match when it filled a whole 18-byte
+    // lookahead; 0 otherwise. See repeatFullMatch.
+    std::size_t lastFullDistance = 0;
 
     explicit MatchFinder(std::span<const std::uint8_t> content) {
         text.resize(kVirtualLead + content.size() + kTailSlack, 0);
@@ -78,6 +82,10 @@ struct TokenEncoder::MatchFinder {
     static std::uint64_t Repeated(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
 
     void insertUpTo(std::size_t end) {
+        // No later search looks further back than the window of this one, so what
+        // a stretch of repeated full matches passed over need not be indexed.
+        if (end > kMaxDistance && inserted < end - kMaxDistance)
+            inserted = end - kMaxDistance;
         const std::uint8_t* const t = text.data();
         std::int32_t* const h = head.data();
         std::int32_t* const pr = prev.data();
@@ -126,9 +134,40 @@ struct TokenEncoder::MatchFinder {
         return s;
     }
 
+    // Inside periodic data each search finds the whole 18-byte lookahead again at
+    // the distance p of the last search, 18 bytes back, and the reference scan
+    // takes the nearest such place. With p <= 19 that is p again whenever the match
+    // at p is full:
+    // - a nearer full match at d < p makes the text from v - d to v + 18 have the
+    //   periods d and p; as 18 >= p - gcd(d, p) it has period gcd(d, p) (Fine and
+    //   Wilf), so the nearest full match lies at a divisor of p;
+    // - whether a divisor of p matches in full depends only on the repeating unit,
+    //   not on where in it the search starts (18 bytes cover every residue mod p,
+    //   and for p = 19 only a constant unit has period 1), and at the last search,
+    //   in the same unit, p was the nearest.
+    // Returns 0 when the match at p is not full; then the index decides.
+    std::size_t repeatFullMatch(std::size_t v) const {
+        const std::uint8_t* const t = text.data();
+        const std::size_t p = lastFullDistance;
+        return CommonPrefix(t + v - p, t + v, kMaxMatch) == kMaxMatch ? p : 0;
+    }
+
     // The match at virtual position v with lookahead m (3..18); returns its length
     // (0 for none) and sets `from` to its virtual start.
     std::size_t find(std::size_t v, std::size_t m, std::size_t& from) {
+        if (m == kMaxMatch && lastFullDistance != 0) {
+            if (const std::size_t d = repeatFullMatch(v)) {
+                lastFullDistance = d;
+                from = v - d;
+                return kMaxMatch;
+            }
+        }
+        const std::size_t length = search(v, m, from);
+        lastFullDistance = length == kMaxMatch && v - from <= kMaxRepeatDistance ? v - from : 0;
+        return length;
+    }
+
+    std::size_t search(std::size_t v, std::size_t m, std::size_t& from) {
         insertUpTo(v);
         const auto windowStart = static_cast<std::int64_t>(v > kMaxDistance ? v - kMaxDistance : 0);
         const std::uint8_t* const t = text.data();
