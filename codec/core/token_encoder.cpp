@@ -13,6 +13,7 @@ constexpr std::size_t kVirtualLead = kMaxMatch;  // spaces that may precede the 
 constexpr std::size_t kHashBits = 15;
 constexpr std::size_t kRing = 4096;     // > kMaxDistance, so the window never wraps onto itself
 constexpr std::size_t kTailSlack = 32;  // lets every compare read three whole words
+constexpr std::size_t kLongKey = 6;     // bytes of the second chain's key
 constexpr std::size_t kMaxRepeatDistance = kMaxMatch + 1;  // see repeatFullMatch
 
 static_assert(std::endian::native == std::endian::little,
@@ -56,6 +57,10 @@ std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size
 //   position of the run before it. Inside a run each candidate's length follows
 //   from how far its run reaches, so a search looks at no more than two members of
 //   a run and skips the rest, and a long run costs almost nothing to index.
+// Positions of the hash chains are also chained by their first six bytes. Every
+// candidate that matches six bytes or more is on that shorter chain, so when it
+// holds one the longest match and its farthest place are found there; only a
+// search whose longest match is shorter walks the whole three-byte chain.
 struct TokenEncoder::MatchFinder {
     std::vector<std::uint8_t> text;
     std::vector<std::int32_t> head = std::vector<std::int32_t>(std::size_t{1} << kHashBits, -1);
@@ -63,6 +68,10 @@ struct TokenEncoder::MatchFinder {
     // position of a run the newest run position of that byte before it.
     std::vector<std::int32_t> prev = std::vector<std::int32_t>(kRing, -1);
     std::vector<std::int32_t> runHead = std::vector<std::int32_t>(256, -1);
+    // The same positions chained again by their first six bytes: a search whose
+    // longest match reaches six bytes finds every such candidate there.
+    std::vector<std::int32_t> headLong = std::vector<std::int32_t>(std::size_t{1} << kHashBits, -1);
+    std::vector<std::int32_t> prevLong = std::vector<std::int32_t>(kRing, -1);
     std::size_t inserted = 0;  // virtual positions below this are indexed
     // Distance (at most 19) of the last match when it filled a whole 18-byte
     // lookahead; 0 otherwise. See repeatFullMatch.
@@ -79,6 +88,11 @@ struct TokenEncoder::MatchFinder {
         return ((three << 8) * 2654435761u) >> (32 - kHashBits);
     }
 
+    static std::size_t HashLongKey(const std::uint8_t* p) {
+        return static_cast<std::size_t>(
+            ((Load64(p) << (64 - 8 * kLongKey)) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+    }
+
     static std::uint64_t Repeated(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
 
     void insertUpTo(std::size_t end) {
@@ -90,6 +104,8 @@ struct TokenEncoder::MatchFinder {
         std::int32_t* const h = head.data();
         std::int32_t* const pr = prev.data();
         std::int32_t* const rh = runHead.data();
+        std::int32_t* const hl = headLong.data();
+        std::int32_t* const prl = prevLong.data();
         auto insertOne = [&](std::size_t i) {
             const std::uint32_t three = Load32(t + i) & 0xFFFFFFu;
             const std::uint8_t byte = t[i];
@@ -101,6 +117,9 @@ struct TokenEncoder::MatchFinder {
                 const std::size_t k = Hash(three);
                 pr[i % kRing] = h[k];
                 h[k] = static_cast<std::int32_t>(i);
+                const std::size_t kl = HashLongKey(t + i);
+                prl[i % kRing] = hl[kl];
+                hl[kl] = static_cast<std::int32_t>(i);
             }
         };
         std::size_t i = inserted;
@@ -185,6 +204,20 @@ struct TokenEncoder::MatchFinder {
         const std::uint32_t three = Load32(look) & 0xFFFFFFu;
         const std::uint8_t first = look[0];
         if (three != 0x010101u * first) {
+            if (m >= kLongKey) {
+                for (std::int64_t c = headLong[HashLongKey(look)]; c >= windowStart;
+                     c = prevLong[static_cast<std::size_t>(c) % kRing]) {
+                    const auto cand = static_cast<std::size_t>(c);
+                    const std::size_t length = CommonPrefix(t + cand, look, m);
+                    if (length >= kLongKey) {
+                        consider(cand, length);
+                        if (length == m)
+                            break;
+                    }
+                }
+                if (found != 0)
+                    return found;
+            }
             for (std::int64_t c = head[Hash(three)]; c >= windowStart;
                  c = prev[static_cast<std::size_t>(c) % kRing]) {
                 const auto cand = static_cast<std::size_t>(c);
