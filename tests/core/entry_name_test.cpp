@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "entry_name.h"
@@ -11,6 +12,18 @@ struct NameCase {
     std::string name;
     bool safe;
 };
+
+// Names the case by its text in test listings instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"';
+    for (unsigned char ch : c.name) {
+        if (ch < 0x20 || ch >= 0x7F)
+            *os << "\\x" << "0123456789ABCDEF"[ch >> 4] << "0123456789ABCDEF"[ch & 15];
+        else
+            *os << ch;
+    }
+    *os << '"';
+}
 
 class EntryNames : public ::testing::TestWithParam<NameCase> {};
 
