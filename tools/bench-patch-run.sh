@@ -26,7 +26,7 @@ patch_seconds="$(sed -n 's/^patch run: \([0-9.]*\) s.*/\1/p' "$bench/patch-run.l
 cmake --build "$win64" --target library_round_trip kvr_ex >/dev/null
 export WINEPREFIX="$build_root/demo-wineprefix"
 rm -rf "$bench/library"
-tools/wine-run.sh "$win64/tools/demo/library_round_trip.exe" "$win64/codec/win/kvr_ex.dll" \
+tools/wine-run.sh "$win64/demo/library_round_trip.exe" "$win64/codec/win/kvr_ex.dll" \
     "$(dirname "$bench/AddOn")/pristine-${megabytes}MB" "$bench/library" \
     >"$bench/library.log" 2>&1 </dev/null || {
     cat "$bench/library.log"

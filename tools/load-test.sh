@@ -16,7 +16,7 @@ mebibytes="${MEBIBYTES:-1024}"
 
 cmake --build "$native" --target pbo reliability_load_archives -j2 >/dev/null
 cmake --build "$win" --target reliability_load_probe -j2 >/dev/null
-pbo="$native/tools/pbo/pbo"
+pbo="$native/pbo/pbo"
 maker="$native/tests/reliability/reliability_load_archives"
 probe="$win/tests/reliability/win/reliability_load_probe.exe"
 

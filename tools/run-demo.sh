@@ -36,9 +36,9 @@ pristine="$(dirname "$addon")/pristine-${megabytes}MB"
 if [[ ! -f "$pristine/.complete" ]]; then
     echo "== generating the demo add-on (about $megabytes MB of content)"
     rm -rf "$pristine"
-    "$native/tools/demo/make_demo_addon" resources/patch_manifest.txt "$pristine" "$megabytes"
+    "$native/demo/make_demo_addon" resources/patch_manifest.txt "$pristine" "$megabytes"
     for archive in "$pristine"/*.pbo; do
-        "$native/tools/pbo/pbo" --quiet verify "$archive"
+        "$native/pbo/pbo" --quiet verify "$archive"
     done
     touch "$pristine/.complete"
 fi

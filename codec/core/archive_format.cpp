@@ -7,9 +7,9 @@
 namespace pbo {
 
 bool HasProductBlock(std::span<const std::uint8_t> image) {
-    if (image.size() < kProductMarkOffset + kProductMark.size()) return false;
-    return std::equal(kProductMark.begin(), kProductMark.end(),
-                      image.begin() + kProductMarkOffset,
+    if (image.size() < kProductMarkOffset + kProductMark.size())
+        return false;
+    return std::equal(kProductMark.begin(), kProductMark.end(), image.begin() + kProductMarkOffset,
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
@@ -22,7 +22,8 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
         // The name: up to its zero byte, of which only the first 255 bytes are kept.
         const auto rest = in.rest();
         const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
-        if (zero == rest.end()) return HeaderStatus::Truncated;
+        if (zero == rest.end())
+            return HeaderStatus::Truncated;
         const std::size_t length = static_cast<std::size_t>(zero - rest.begin());
         entry.name.assign(reinterpret_cast<const char*>(rest.data()),
                           std::min(length, kMaxNameLength));
@@ -34,12 +35,14 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
         entry.reserved = in.u32le();
         entry.timeStamp = in.i32le();
         entry.dataSize = in.i32le();
-        if (!in.ok()) return HeaderStatus::Truncated;
+        if (!in.ok())
+            return HeaderStatus::Truncated;
 
-        total += static_cast<std::uint32_t>(entry.contentSize != 0 ? entry.contentSize
-                                                                   : entry.dataSize);
+        total +=
+            static_cast<std::uint32_t>(entry.contentSize != 0 ? entry.contentSize : entry.dataSize);
         header.progressTotal = static_cast<std::int32_t>(total);
-        if (length == 0) break;
+        if (length == 0)
+            break;
         header.entries.push_back(std::move(entry));
     }
     header.dataStart = in.position();
@@ -47,10 +50,9 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
 }
 
 void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value),
-                                   static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16),
-                                   static_cast<std::uint8_t>(value >> 24)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     out.insert(out.end(), bytes, bytes + 4);
 }
 
@@ -73,9 +75,11 @@ void AppendEntryRecord(std::vector<std::uint8_t>& out, const EntryRecord& entry)
 
 void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> entries) {
     std::size_t size = kEndRecordSize;
-    for (const auto& e : entries) size += e.recordSize();
+    for (const auto& e : entries)
+        size += e.recordSize();
     out.reserve(out.size() + size);
-    for (const auto& e : entries) AppendEntryRecord(out, e);
+    for (const auto& e : entries)
+        AppendEntryRecord(out, e);
     out.insert(out.end(), kEndRecordSize, std::uint8_t{0});
 }
 

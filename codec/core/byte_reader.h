@@ -11,9 +11,10 @@ namespace pbo {
 // position where it was and makes the failure sticky, so a parser can read a whole
 // record and test ok() once.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> image, std::size_t position = 0)
-        : image_(image), pos_(position <= image.size() ? position : image.size()),
+        : image_(image),
+          pos_(position <= image.size() ? position : image.size()),
           failed_(position > image.size()) {}
 
     bool ok() const { return !failed_; }
@@ -23,12 +24,14 @@ public:
     std::span<const std::uint8_t> rest() const { return image_.subspan(pos_); }
 
     std::uint8_t u8() {
-        if (pos_ >= image_.size()) return fail(), 0;
+        if (pos_ >= image_.size())
+            return fail(), 0;
         return image_[pos_++];
     }
 
     std::uint32_t u32le() {
-        if (remaining() < 4) return fail(), 0;
+        if (remaining() < 4)
+            return fail(), 0;
         const std::uint8_t* p = image_.data() + pos_;
         pos_ += 4;
         return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -39,7 +42,8 @@ public:
 
     // Exactly n bytes, or an empty span and a failure.
     std::span<const std::uint8_t> take(std::size_t n) {
-        if (remaining() < n) return fail(), std::span<const std::uint8_t>{};
+        if (remaining() < n)
+            return fail(), std::span<const std::uint8_t>{};
         auto s = image_.subspan(pos_, n);
         pos_ += n;
         return s;
@@ -52,13 +56,14 @@ public:
 
     // Moves past n bytes that a caller consumed from rest().
     void advance(std::size_t n) {
-        if (remaining() < n) return fail();
+        if (remaining() < n)
+            return fail();
         pos_ += n;
     }
 
     void fail() { failed_ = true; }
 
-private:
+  private:
     std::span<const std::uint8_t> image_;
     std::size_t pos_;
     bool failed_;

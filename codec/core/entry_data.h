@@ -22,7 +22,7 @@ enum class EntryStatus {
     Ok,
     ChecksumMismatch,  // expanded completely; the stored checksum differs
     ShortData,         // stored entry: the image ended first; `contents` holds what was there
-    Damaged,           // the block cannot be read; the reader is failed and nothing after it is usable
+    Damaged,  // the block cannot be read; the reader is failed and nothing after it is usable
 };
 
 struct EntryResult {
@@ -49,13 +49,15 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry,
         const auto size = static_cast<std::size_t>(entry.dataSize);
         const auto bytes = in.takeUpTo(size);
         contents.assign(bytes.begin(), bytes.end());
-        if (bytes.size() < size) result.status = EntryStatus::ShortData;
+        if (bytes.size() < size)
+            result.status = EntryStatus::ShortData;
         return result;
     }
-    if (entry.contentSize <= 0) return result;
+    if (entry.contentSize <= 0)
+        return result;
 
-    const DecodeResult decoded = DecodeTokens(in.rest(), static_cast<std::size_t>(entry.contentSize),
-                                              contents, onGroup);
+    const DecodeResult decoded =
+        DecodeTokens(in.rest(), static_cast<std::size_t>(entry.contentSize), contents, onGroup);
     in.advance(decoded.consumed);
     if (decoded.status != DecodeStatus::Ok) {
         in.fail();
@@ -70,7 +72,8 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry,
         return result;
     }
     result.actualChecksum = ByteSum(contents);
-    if (result.actualChecksum != result.storedChecksum) result.status = EntryStatus::ChecksumMismatch;
+    if (result.actualChecksum != result.storedChecksum)
+        result.status = EntryStatus::ChecksumMismatch;
     return result;
 }
 

@@ -17,7 +17,7 @@ namespace pbo {
 // nearest place it occurs. The last two bytes are always literals. Any search that
 // returns the same choice is acceptable; this one keeps hash chains over the window.
 class TokenEncoder {
-public:
+  public:
     explicit TokenEncoder(std::span<const std::uint8_t> content);
     ~TokenEncoder();
     TokenEncoder(const TokenEncoder&) = delete;
@@ -29,7 +29,7 @@ public:
     // Appends one flag group (flag byte and up to eight tokens) to `out`.
     void encodeGroup(std::vector<std::uint8_t>& out);
 
-private:
+  private:
     struct MatchFinder;
     std::span<const std::uint8_t> content_;
     std::size_t size_;

@@ -18,7 +18,8 @@ void PrintTo(const NameCase& c, std::ostream* os) {
     *os << '"';
     for (unsigned char ch : c.name) {
         if (ch < 0x20 || ch >= 0x7F)
-            *os << "\\x" << "0123456789ABCDEF"[ch >> 4] << "0123456789ABCDEF"[ch & 15];
+            *os << "\\x"
+                << "0123456789ABCDEF"[ch >> 4] << "0123456789ABCDEF"[ch & 15];
         else
             *os << ch;
     }
@@ -43,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"CON", false}, NameCase{"con", false}, NameCase{"nul.txt", false},
         NameCase{"AUX.txt", false}, NameCase{"COM1", false}, NameCase{"lpt9.log", false},
         NameCase{"dir\\PRN", false}, NameCase{"CON .txt", false}, NameCase{"name.", false},
-        NameCase{"name ", false}, NameCase{"dir.\\x", false}, NameCase{"a\x01" "b", false},
+        NameCase{"name ", false}, NameCase{"dir.\\x", false},
+        NameCase{"a\x01"
+                 "b",
+                 false},
         NameCase{"a\tb", false}, NameCase{"", false}, NameCase{"a\\\\b", false},
         NameCase{"a\\", false}, NameCase{".", false}, NameCase{"a?b", false},
         NameCase{"a*b", false}, NameCase{"a|b", false}, NameCase{"a<b", false},

@@ -228,18 +228,22 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
     for (std::size_t period : {1, 2, 3, 4, 6, 8, 9, 12, 16, 17, 18, 19, 20}) {
         for (std::size_t stretch : {40, 4000, 4200, 12000}) {
             Bytes input = corpus::Text(3000, static_cast<std::uint32_t>(period));
-            const Bytes unit = corpus::Periodic(stretch, period, static_cast<std::uint32_t>(stretch));
+            const Bytes unit =
+                corpus::Periodic(stretch, period, static_cast<std::uint32_t>(stretch));
             input.insert(input.end(), unit.begin(), unit.end());
             // A single changed byte, then the pattern again, a shifted piece of it,
             // text, and a copy of the stretch's start that only the index can find.
             input.push_back(static_cast<std::uint8_t>(input.back() ^ 0x5A));
-            input.insert(input.end(), unit.begin(), unit.begin() + std::min<std::size_t>(stretch, 300));
-            input.insert(input.end(), unit.begin() + 1, unit.begin() + std::min<std::size_t>(stretch, 37));
+            input.insert(input.end(), unit.begin(),
+                         unit.begin() + std::min<std::size_t>(stretch, 300));
+            input.insert(input.end(), unit.begin() + 1,
+                         unit.begin() + std::min<std::size_t>(stretch, 37));
             const Bytes text = corpus::Text(500, 99);
             input.insert(input.end(), text.begin(), text.end());
-            input.insert(input.end(), unit.end() - std::min<std::size_t>(stretch, 2000), unit.end());
-            ExpectIdentity(input, "period " + std::to_string(period) + " stretch " +
-                                      std::to_string(stretch));
+            input.insert(input.end(), unit.end() - std::min<std::size_t>(stretch, 2000),
+                         unit.end());
+            ExpectIdentity(
+                input, "period " + std::to_string(period) + " stretch " + std::to_string(stretch));
         }
     }
     // Periods whose divisors also repeat: "aab" patterns nested in "aabaab..." and

@@ -10,25 +10,31 @@ int VirtualByte(std::span<const std::uint8_t> content, int p) {
 
 int FloorDiv(int a, int b) {
     int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
     return q;
 }
 
 }  // namespace
 
-int FindMatch(std::span<const std::uint8_t> content, const std::uint8_t* lookahead, int m, int pos) {
+int FindMatch(std::span<const std::uint8_t> content, const std::uint8_t* lookahead, int m,
+              int pos) {
     int w = pos - 4095;
-    if (w < -18) w = -18;
+    if (w < -18)
+        w = -18;
     int bestLength = 3;
     int result = -1;
     for (int p = pos - 1; p >= w; --p) {
-        if (VirtualByte(content, p) != lookahead[0]) continue;
+        if (VirtualByte(content, p) != lookahead[0])
+            continue;
         int L = 1;
-        while (L < m && VirtualByte(content, p + L) == lookahead[L]) ++L;
+        while (L < m && VirtualByte(content, p + L) == lookahead[L])
+            ++L;
         if (L >= bestLength) {
             bestLength = L;
             result = p * 100 + L;
-            if (L == m) return result;
+            if (L == m)
+                return result;
         }
     }
     return result;
@@ -64,15 +70,20 @@ std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content) {
                 flags[count++] = 1;
                 pos += 1;
             }
-            if (count == 8 || pos >= n) break;
+            if (count == 8 || pos >= n)
+                break;
         }
         int flagByte = 0;
-        for (int i = 0; i < 8; ++i) flagByte |= flags[i] << i;
-        if (flagByte != 0xFF) out[flagPosition] = static_cast<std::uint8_t>(flagByte);
+        for (int i = 0; i < 8; ++i)
+            flagByte |= flags[i] << i;
+        if (flagByte != 0xFF)
+            out[flagPosition] = static_cast<std::uint8_t>(flagByte);
     }
     std::uint32_t sum = 0;
-    for (std::uint8_t b : content) sum += b;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+    for (std::uint8_t b : content)
+        sum += b;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
     return out;
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // xorshift32: small, fast and the same on every platform.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
     std::uint32_t next() {
         state_ ^= state_ << 13;
@@ -21,7 +21,7 @@ public:
     }
     std::uint32_t below(std::uint32_t n) { return next() % n; }
 
-private:
+  private:
     std::uint32_t state_;
 };
 
@@ -37,7 +37,8 @@ void AppendText(Bytes& out, std::size_t size, Rng& rng) {
     const std::size_t end = out.size() + size;
     int indent = 0;
     while (out.size() < end) {
-        for (int i = 0; i < indent; ++i) out.push_back('\t');
+        for (int i = 0; i < indent; ++i)
+            out.push_back('\t');
         const int words = 2 + static_cast<int>(rng.below(9));
         for (int w = 0; w < words; ++w) {
             const auto word = kWords[rng.below(kWords.size())];
@@ -84,7 +85,8 @@ void AppendBinary(Bytes& out, std::size_t size, Rng& rng) {
         std::memcpy(record + 4, &small, 4);
         std::memcpy(record + 8, &value, 4);
         std::memcpy(record + 12, &flags, 4);
-        for (int i = 16; i < 24; ++i) record[i] = static_cast<std::uint8_t>(rng.below(4));
+        for (int i = 16; i < 24; ++i)
+            record[i] = static_cast<std::uint8_t>(rng.below(4));
         out.insert(out.end(), record, record + sizeof record);
     }
     out.resize(end);
@@ -111,23 +113,28 @@ Bytes BinaryLike(std::size_t size, std::uint32_t seed) {
 Bytes Random(std::size_t size, std::uint32_t seed) {
     Rng rng(seed);
     Bytes out(size);
-    for (auto& b : out) b = static_cast<std::uint8_t>(rng.next() >> 24);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(rng.next() >> 24);
     return out;
 }
 
-Bytes Run(std::size_t size, std::uint8_t byte) { return Bytes(size, byte); }
+Bytes Run(std::size_t size, std::uint8_t byte) {
+    return Bytes(size, byte);
+}
 
 Bytes Periodic(std::size_t size, std::size_t period, std::uint32_t seed) {
     const Bytes unit = Random(period, seed);
     Bytes out(size);
-    for (std::size_t i = 0; i < size; ++i) out[i] = unit[i % period];
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = unit[i % period];
     return out;
 }
 
 Bytes Alphabet(std::size_t size, std::string_view letters, std::uint32_t seed) {
     Rng rng(seed);
     Bytes out(size);
-    for (auto& b : out) b = static_cast<std::uint8_t>(letters[rng.below(letters.size())]);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(letters[rng.below(letters.size())]);
     return out;
 }
 
@@ -139,9 +146,13 @@ Bytes Mixed(std::size_t size, std::uint32_t seed) {
         const std::size_t block = std::min<std::size_t>(size - out.size(), 2048 + rng.below(60000));
         switch (rng.below(6)) {
             case 0:
-            case 1: AppendText(out, block, rng); break;
+            case 1:
+                AppendText(out, block, rng);
+                break;
             case 2:
-            case 3: AppendBinary(out, block, rng); break;
+            case 3:
+                AppendBinary(out, block, rng);
+                break;
             case 4: {
                 const Bytes r = Random(block, rng.next());
                 out.insert(out.end(), r.begin(), r.end());
@@ -157,6 +168,8 @@ Bytes Mixed(std::size_t size, std::uint32_t seed) {
     return out;
 }
 
-Bytes FromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes FromString(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 }  // namespace pbo::corpus

@@ -12,10 +12,10 @@ namespace pbo::corpus {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Text(std::size_t size, std::uint32_t seed = 1);         // words, lines, script-like
-Bytes BinaryLike(std::size_t size, std::uint32_t seed = 1);   // records, small ints, floats
-Bytes Random(std::size_t size, std::uint32_t seed = 1);       // incompressible
-Bytes Run(std::size_t size, std::uint8_t byte);               // one repeated byte
+Bytes Text(std::size_t size, std::uint32_t seed = 1);        // words, lines, script-like
+Bytes BinaryLike(std::size_t size, std::uint32_t seed = 1);  // records, small ints, floats
+Bytes Random(std::size_t size, std::uint32_t seed = 1);      // incompressible
+Bytes Run(std::size_t size, std::uint8_t byte);              // one repeated byte
 Bytes Periodic(std::size_t size, std::size_t period, std::uint32_t seed = 1);
 Bytes Alphabet(std::size_t size, std::string_view letters, std::uint32_t seed = 1);
 // Blocks of the kinds above, back to back.
