@@ -1,6 +1,7 @@
 // Header parsing on arbitrary images: never reads outside the image, and whatever
 // it returns is consistent with the image it came from.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image(data, size);
     pbo::Header header;
     const pbo::HeaderStatus status = pbo::ParseHeader(image, header);
-    std::size_t recordBytes = pbo::HasProductBlock(image) ? pbo::kProductBlockSize : 0;
+    // A product block counts as far as the image holds it: an image that carries the
+    // mark but ends inside the block has no entries at all.
+    std::size_t recordBytes =
+        pbo::HasProductBlock(image) ? std::min(pbo::kProductBlockSize, size) : 0;
     for (const auto& e : header.entries) {
         FUZZ_CHECK(!e.name.empty());
         FUZZ_CHECK(e.name.size() <= pbo::kMaxNameLength);

@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
-# Usage: bench-patch-run.sh [MEGABYTES]
+# Usage: bench-patch-run.sh [--win64] [MEGABYTES]
 # Benchmark, not a test. Times the whole patch run on the demo add-on (about
 # MEGABYTES of content, 100 by default) under Wine, driven on a virtual display,
 # from "Apply patch" to "Status: Done"; then unpacks and packs the same five
 # archives straight through kvr_ex.dll in one process with no window; prints
 # both times and their ratio. Goal: a ratio of at most 1.5.
-# Honours BUILD_ROOT, WIN64_BUILD and NATIVE_BUILD as run-demo.sh does.
+# Measures the 32-bit release, or with --win64 the x86-64 twin. Honours BUILD_ROOT,
+# WIN_BUILD and NATIVE_BUILD as run-demo.sh does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+preset=win32
+demo_flags=()
+if [[ "${1:-}" == --win64 ]]; then
+    preset=win64
+    demo_flags=(--win64)
+    shift
+fi
 megabytes="${1:-100}"
 build_root="$(realpath -m "${BUILD_ROOT:-build}")"
-win64="$(realpath -m "${WIN64_BUILD:-$build_root/win64}")"
-bench="$build_root/bench-patch-run"
+win="$(realpath -m "${WIN_BUILD:-$build_root/$preset}")"
+bench="$build_root/bench-patch-run-$preset"
 mkdir -p "$bench"
 
 # Output goes to files: a reader of a pipe from Wine can wait on its services.
-env -u DISPLAY tools/run-demo.sh "$bench/AddOn" "$megabytes" >"$bench/patch-run.log" 2>&1 || {
+env -u DISPLAY WIN_BUILD="$win" tools/run-demo.sh "${demo_flags[@]}" "$bench/AddOn" "$megabytes" >"$bench/patch-run.log" 2>&1 || {
     cat "$bench/patch-run.log"
     echo "the patch run failed"
     exit 1
 }
 patch_seconds="$(sed -n 's/^patch run: \([0-9.]*\) s.*/\1/p' "$bench/patch-run.log")"
 
-cmake --build "$win64" --target library_round_trip kvr_ex >/dev/null
+cmake --build "$win" --target library_round_trip kvr_ex >/dev/null
 export WINEPREFIX="$build_root/demo-wineprefix"
 rm -rf "$bench/library"
-tools/wine-run.sh "$win64/demo/library_round_trip.exe" "$win64/codec/win/kvr_ex.dll" \
+tools/wine-run.sh "$win/demo/library_round_trip.exe" "$win/codec/win/kvr_ex.dll" \
     "$(dirname "$bench/AddOn")/pristine-${megabytes}MB" "$bench/library" \
     >"$bench/library.log" 2>&1 </dev/null || {
     cat "$bench/library.log"
@@ -37,8 +45,8 @@ tools/wine-prefix.sh stop
 library_seconds="$(sed -n 's/^library round trip: \([0-9.]*\) s.*/\1/p' "$bench/library.log")"
 
 grep -E '^(WRM|library)' "$bench/library.log" | sed 's/^/  /'
-awk -v p="$patch_seconds" -v l="$library_seconds" -v mb="$megabytes" 'BEGIN {
-    printf "demo add-on: about %s MB of content in five archives\n", mb
+awk -v preset="$preset" -v p="$patch_seconds" -v l="$library_seconds" -v mb="$megabytes" 'BEGIN {
+    printf "demo add-on: about %s MB of content in five archives; %s build\n", mb, preset
     printf "patch run under Wine (click to Done):   %8.2f s\n", p
     printf "library alone (unpack + pack, 1 proc):  %8.2f s\n", l
     printf "ratio: %.2f (goal: at most 1.5) %s\n", p / l, (p / l <= 1.5 ? "met" : "NOT met")

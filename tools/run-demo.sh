@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Usage: run-demo.sh [ADDON_DIR] [MEGABYTES]
+# Usage: run-demo.sh [--win64] [ADDON_DIR] [MEGABYTES]
 # The main job on a fresh Debian machine: installs what is missing, builds the
-# patcher for x86-64 Windows and the native pbo tool, makes a demo add-on with
+# 32-bit release of the patcher and its library (or, with --win64, the x86-64
+# twin) and the native pbo tool, makes a demo add-on with
 # the five archives in ADDON_DIR (./demo/AddOn by default; about MEGABYTES of
 # content, 100 by default, packed from generated trees), and starts the patcher
 # under Wine in its own prefix (build/demo-wineprefix).
@@ -10,23 +11,28 @@
 # Without one, the whole patch runs by itself on a virtual display: the end-to-end
 # driver answers the dialogs, then prints the statuses, each archive's result,
 # the time, and where the screenshots are.
-# BUILD_ROOT (default ./build) chooses where the builds go; WIN64_BUILD and
+# BUILD_ROOT (default ./build) chooses where the builds go; WIN_BUILD and
 # NATIVE_BUILD name the two build folders themselves.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-addon="$(realpath -m "${1:-demo/AddOn}")"
+preset=win32
+if [[ "${1:-}" == --win64 ]]; then
+    preset=win64
+    shift
+fi
+addon="$(realpath -m "${1:-build/demo/AddOn}")"
 megabytes="${2:-100}"
 build_root="$(realpath -m "${BUILD_ROOT:-build}")"
-win64="$(realpath -m "${WIN64_BUILD:-$build_root/win64}")"
+win="$(realpath -m "${WIN_BUILD:-$build_root/$preset}")"
 native="$(realpath -m "${NATIVE_BUILD:-$build_root/native}")"
 jobs="$(nproc)"
 
 tools/install-deps.sh
 
-echo "== building (win64 for the Wine run, native for the demo tools)"
-cmake --preset win64 -B "$win64" >/dev/null
-cmake --build "$win64" -j "$jobs" --target pbo_patcher kvr_ex_no_compress patch_run_driver
+echo "== building ($preset for the Wine run, native for the demo tools)"
+cmake --preset "$preset" -B "$win" >/dev/null
+cmake --build "$win" -j "$jobs" --target pbo_patcher kvr_ex_no_compress patch_run_driver
 cmake --preset native -B "$native" >/dev/null
 cmake --build "$native" -j "$jobs" --target pbo make_demo_addon
 
@@ -47,7 +53,7 @@ mkdir -p "$addon"
 cp "$pristine"/*.pbo "$addon"/
 
 export WINEPREFIX="$build_root/demo-wineprefix"
-patcher="$(ls "$win64"/app/*.exe | head -1)"
+patcher="$(ls "$win"/app/*.exe | head -1)"
 windows_addon="Z:${addon//\//\\}"
 
 if [[ -n "${DISPLAY:-}" ]]; then
@@ -69,6 +75,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     tools/wine-run.sh "$1" demo_run --patcher "$2" --manifest resources/patch_manifest.txt \
         --output "$3" --addon "$4" --limit-seconds 1800 </dev/null; rc=$?
     tools/wine-prefix.sh stop
-    exit $rc' _ "$win64/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" || rc=$?
+    exit $rc' _ "$win/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" || rc=$?
 echo "screenshots (BMP): $output/demo_run/{before,during,after}.bmp"
 exit $rc
