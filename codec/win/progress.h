@@ -19,7 +19,8 @@ void SetProgressPos(HWND bar, int position);
 void SetControlText(HWND label, const char* text);
 
 // Bar at the integer part of done / total x 1000, label at the integer part of
-// done / total x 100 followed by " %", then PumpMessages. A total of 0 counts as
+// done / total x 100 followed by " %" (both exact, whatever the build's floating
+// point), then PumpMessages. A total of 0 counts as
 // work complete (there is nothing to divide).
 void ReportProgress(HWND bar, HWND label, std::int64_t done, std::int64_t total);
 

@@ -17,22 +17,23 @@ struct FoundOwned {
     HWND found;
 };
 
+// A named callback, not a lambda: the 32-bit build needs the stdcall convention.
+BOOL CALLBACK MatchOwnedDialog(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<FoundOwned*>(data);
+    char cls[16]{}, text[64]{};
+    GetClassNameA(window, cls, sizeof cls);
+    GetWindowTextA(window, text, sizeof text);
+    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner &&
+        std::string(cls) == "#32770" && std::string(text) == s->caption) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindOwnedDialog(HWND owner, const char* caption) {
     FoundOwned search{owner, caption, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<FoundOwned*>(data);
-            char cls[16]{}, text[64]{};
-            GetClassNameA(window, cls, sizeof cls);
-            GetWindowTextA(window, text, sizeof text);
-            if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner &&
-                std::string(cls) == "#32770" && std::string(text) == s->caption) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(MatchOwnedDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
