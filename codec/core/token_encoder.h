@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "match_finder.h"
 #include "token_stream.h"
 
 namespace pbo {
@@ -15,7 +16,8 @@ namespace pbo {
 // spaces before the data included); among equally long matches the farthest, except
 // that a match as long as the whole lookahead (up to 18 bytes) is taken from the
 // nearest place it occurs. The last two bytes are always literals. Any search that
-// returns the same choice is acceptable; this one keeps hash chains over the window.
+// returns the same choice is acceptable (see MatchFinder). The content is read in
+// place: it must outlive the encoder.
 class TokenEncoder {
   public:
     explicit TokenEncoder(std::span<const std::uint8_t> content);
@@ -30,7 +32,6 @@ class TokenEncoder {
     void encodeGroup(std::vector<std::uint8_t>& out);
 
   private:
-    struct MatchFinder;
     std::span<const std::uint8_t> content_;
     std::size_t size_;
     std::size_t pos_ = 0;
