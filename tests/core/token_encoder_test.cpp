@@ -113,6 +113,18 @@ TEST(EncoderIdentity, SizesAroundTheWindow) {
         ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
 }
 
+// The encoder reads the content in place but holds its first and last few
+// kilobytes again, padded: sizes around where one span gives way to the next, with
+// matches that reach across the seams.
+TEST(EncoderIdentity, SizesAroundTheSpanSeams) {
+    for (std::size_t n = 4330; n <= 4420; n += 3) {
+        ExpectIdentity(corpus::Alphabet(n, "abc", static_cast<std::uint32_t>(n)), "abc");
+        ExpectIdentity(corpus::Mixed(n, static_cast<std::uint32_t>(n)), "mixed");
+    }
+    for (std::size_t n = 8680; n <= 8800; n += 7)
+        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+}
+
 TEST(EncoderIdentity, RunsOfOneByte) {
     for (std::uint8_t b : {0x00, 0x20, 0x41, 0xFF})
         for (std::size_t n : {1, 2, 3, 4, 17, 18, 19, 20, 21, 4095, 4096, 4114, 20000})
@@ -139,7 +151,7 @@ TEST(EncoderIdentity, SmallAlphabets) {
 }
 
 TEST(EncoderIdentity, TextAndBinary) {
-    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
         ExpectIdentity(corpus::Text(100000, seed), "text");
         ExpectIdentity(corpus::BinaryLike(100000, seed), "binary");
     }
@@ -176,6 +188,19 @@ TEST(EncoderIdentity, RunsOfManyLengths) {
         ExpectIdentity(RunsOf(std::string_view("\0\1 ", 3), 3000, 12, seed),
                        "zeros, ones and spaces");
         ExpectIdentity(RunsOf("abcdefgh", 2000, 40, seed), "eight bytes");
+    }
+}
+
+// Far more runs than the window holds: the records of old runs are reused while
+// the oldest run of a byte that a search may still need is kept track of.
+TEST(EncoderIdentity, ManyMoreRunsThanTheWindowHolds) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        ExpectIdentity(RunsOf("ab", 40000, 5, seed), "short runs of two bytes");
+        ExpectIdentity(RunsOf("abcdefghijklmnop", 30000, 8, seed), "short runs of many bytes");
+        // Records whose runs of one byte are rare beside those of others.
+        ExpectIdentity(Concat({RunsOf("xyz", 9000, 4, seed), RunsOf("qxyz", 9000, 6, seed + 7),
+                               corpus::BinaryLike(150000, seed + 3)}),
+                       "rare runs");
     }
 }
 
