@@ -12,8 +12,11 @@ TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content)
 TokenEncoder::~TokenEncoder() = default;
 
 void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
+    // Room for the largest group, cut back to what was written.
     const std::size_t flagAt = out.size();
-    out.push_back(0xFF);
+    out.resize(flagAt + 1 + 2 * kTokensPerGroup);
+    std::uint8_t* const flag = out.data() + flagAt;
+    std::uint8_t* op = flag + 1;
     unsigned flags = 0;
     int tokens = 0;
     while (tokens < kTokensPerGroup && pos_ < size_) {
@@ -26,17 +29,18 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
         }
         if (length == 0) {
             flags |= 1u << tokens;
-            out.push_back(content_[pos_]);
+            *op++ = content_[pos_];
             ++pos_;
         } else {
-            out.push_back(static_cast<std::uint8_t>(distance & 0xFF));
-            out.push_back(static_cast<std::uint8_t>((distance >> 8) << 4 | (length - kMinMatch)));
+            op[0] = static_cast<std::uint8_t>(distance & 0xFF);
+            op[1] = static_cast<std::uint8_t>((distance >> 8) << 4 | (length - kMinMatch));
+            op += 2;
             pos_ += length;
         }
         ++tokens;
     }
-    if (flags != 0xFF)
-        out[flagAt] = static_cast<std::uint8_t>(flags);
+    *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
+    out.resize(static_cast<std::size_t>(op - out.data()));
 }
 
 void AppendChecksum(std::vector<std::uint8_t>& block, std::span<const std::uint8_t> content) {

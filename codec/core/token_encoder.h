@@ -6,10 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "match_finder.h"
 #include "token_stream.h"
 
 namespace pbo {
+
+class MatchFinder;
 
 // Chooses tokens exactly as the format's reference encoder does: at each position
 // the longest match of at least 3 bytes within the last 4095 positions (18 virtual
