@@ -32,9 +32,10 @@ class ArchiveReader {
     std::size_t nextIndex() const { return next_; }
     std::size_t position() const { return in_.position(); }
 
-    // Reads the next entry's data block into `contents` and moves past it.
-    template <class OnGroup = NoProgress>
-    EntryResult readNext(std::vector<std::uint8_t>& contents, OnGroup&& onGroup = {}) {
+    // Reads the next entry's data block into `contents` (see ReadEntryData) and
+    // moves past it.
+    template <class Buffer, class OnGroup = NoProgress>
+    EntryResult readNext(Buffer& contents, OnGroup&& onGroup = {}) {
         return ReadEntryData(in_, header_.entries[next_++], contents, onGroup);
     }
 

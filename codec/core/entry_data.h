@@ -33,11 +33,12 @@ struct EntryResult {
 };
 
 // Reads the data block of `entry` at the reader's position into `contents` and
-// leaves the reader just after it. `onGroup(bytesProduced)` runs after every flag
-// group of a compressed entry.
-template <class OnGroup = NoProgress>
-EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry,
-                          std::vector<std::uint8_t>& contents, OnGroup&& onGroup = {}) {
+// leaves the reader just after it. `contents` is a contiguous byte container: a
+// ByteBuffer reused from entry to entry is neither cleared nor faulted in again.
+// `onGroup(bytesProduced)` runs after every flag group of a compressed entry.
+template <class Buffer, class OnGroup = NoProgress>
+EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry, Buffer& contents,
+                          OnGroup&& onGroup = {}) {
     EntryResult result;
     contents.clear();
     if (!entry.compressed()) {

@@ -24,15 +24,13 @@ struct DecodeResult {
 };
 
 namespace detail {
-// Slack past the content: lets a literal run or a back-reference be copied as whole
-// words; the words past the end are overwritten or cut off before returning.
-inline constexpr std::size_t kDecodeSlack = 32;
-
 // A flag group can only be decoded without per-token bounds checks when a whole
 // one (flag byte and eight two-byte references) is left in the stream and its
-// largest yield (eight 18-byte copies) fits in the content.
+// largest yield, with the word copies' overshoot, fits in the content: seven
+// 18-byte copies and a last copy of three whole words.
 inline constexpr std::size_t kGroupInput = 1 + 2 * kTokensPerGroup;
-inline constexpr std::size_t kGroupOutput = kTokensPerGroup * kMaxMatch;
+inline constexpr std::size_t kCopyWords = 24;
+inline constexpr std::size_t kGroupRoom = (kTokensPerGroup - 1) * kMaxMatch + kCopyWords;
 
 inline void Copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, from, 8);
@@ -50,7 +48,7 @@ inline void CopyMatchSlow(std::uint8_t* base, std::size_t produced, std::size_t 
 }
 
 // Copies a back-reference of `length` bytes (3..18) whose source lies wholly in
-// what has been produced; may write up to 24 bytes.
+// what has been produced; writes kCopyWords bytes.
 inline void CopyMatch(std::uint8_t* base, std::uint8_t* op, std::size_t distance,
                       std::size_t length) {
     const std::uint8_t* src = op - distance;
@@ -61,46 +59,39 @@ inline void CopyMatch(std::uint8_t* base, std::uint8_t* op, std::size_t distance
         Copy8(op + 8, src + 8);
         Copy8(op + 16, src + 16);
     } else if (distance == 1) {
-        std::memset(op, *src, 24);
+        std::memset(op, *src, kCopyWords);
     } else {
         CopyMatchSlow(base, static_cast<std::size_t>(op - base), distance, length);
     }
 }
 }  // namespace detail
 
-// Expands `stream` into `out` until `contentSize` bytes exist (contentSize > 0).
-// Reads nothing outside `stream` and writes nothing outside `out`; a damaged stream
-// ends with a status other than Ok and `out` holding what was produced so far,
-// padded to contentSize. A content size that the stream could never reach is
-// refused before `out` grows. After every flag group `onGroup(bytesProduced)` runs.
+// Expands `stream` into exactly `dst` (its size is the content size, above 0).
+// Reads nothing outside `stream` and writes nothing outside `dst`, and needs no
+// byte of `dst` to be set beforehand: a buffer that is reused or freshly allocated
+// without being cleared will do. A damaged stream ends with a status other than Ok
+// and `dst` holding what was produced, then zeros. After every flag group
+// `onGroup(bytesProduced)` runs.
 template <class OnGroup = NoProgress>
-DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t contentSize,
-                          std::vector<std::uint8_t>& out, OnGroup&& onGroup = {}) {
+DecodeResult DecodeTokensInto(std::span<const std::uint8_t> stream, std::span<std::uint8_t> dst,
+                              OnGroup&& onGroup = {}) {
     using detail::kGroupInput;
-    using detail::kGroupOutput;
-    if (contentSize > MaxExpansion(stream.size())) {
-        out.clear();
-        return {DecodeStatus::TooLarge, 0};
-    }
-    out.resize(contentSize + detail::kDecodeSlack);
-    std::uint8_t* const base = out.data();
+    using detail::kGroupRoom;
+    std::uint8_t* const base = dst.data();
     std::uint8_t* op = base;
-    std::uint8_t* const oend = base + contentSize;
+    std::uint8_t* const oend = base + dst.size();
     const std::uint8_t* ip = stream.data();
     const std::uint8_t* const iend = ip + stream.size();
 
     auto finish = [&](DecodeStatus status) {
-        // A damaged stream leaves zeros, not the word copies' overshoot, after what
-        // was produced.
         if (status != DecodeStatus::Ok)
             std::memset(op, 0, static_cast<std::size_t>(oend - op));
-        out.resize(contentSize);
         return DecodeResult{status, static_cast<std::size_t>(ip - stream.data())};
     };
 
     while (op < oend) {
         if (static_cast<std::size_t>(iend - ip) >= kGroupInput &&
-            static_cast<std::size_t>(oend - op) >= kGroupOutput) {
+            static_cast<std::size_t>(oend - op) >= kGroupRoom) {
             // The whole group fits: no token can run past either end.
             unsigned flags = *ip++;
             if (flags == 0xFF) {
@@ -128,6 +119,7 @@ DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t cont
                 }
             }
         } else {
+            // Near either end: every token checked, every copy exact.
             if (ip == iend)
                 return finish(DecodeStatus::Truncated);
             unsigned flags = *ip++;
@@ -146,12 +138,8 @@ DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t cont
                         return finish(DecodeStatus::ZeroDistance);
                     if (length > static_cast<std::size_t>(oend - op))
                         return finish(DecodeStatus::Overrun);
-                    const std::size_t produced = static_cast<std::size_t>(op - base);
-                    if (distance <= produced) {
-                        detail::CopyMatch(base, op, distance, length);
-                    } else {
-                        detail::CopyMatchSlow(base, produced, distance, length);
-                    }
+                    detail::CopyMatchSlow(base, static_cast<std::size_t>(op - base), distance,
+                                          length);
                     op += length;
                 }
                 if (op == oend)
@@ -161,6 +149,22 @@ DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t cont
         onGroup(static_cast<std::size_t>(op - base));
     }
     return finish(DecodeStatus::Ok);
+}
+
+// Expands `stream` into `out` until `contentSize` bytes exist (contentSize > 0):
+// DecodeTokensInto over `out` resized to contentSize. `out` is any contiguous byte
+// container; one that does not clear what it grows into (ByteBuffer) is never
+// written twice. A content size that the stream could never reach is refused
+// before `out` grows.
+template <class Buffer, class OnGroup = NoProgress>
+DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t contentSize,
+                          Buffer& out, OnGroup&& onGroup = {}) {
+    if (contentSize > MaxExpansion(stream.size())) {
+        out.clear();
+        return {DecodeStatus::TooLarge, 0};
+    }
+    out.resize(contentSize);
+    return DecodeTokensInto(stream, std::span<std::uint8_t>(out.data(), contentSize), onGroup);
 }
 
 }  // namespace pbo

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "byte_buffer.h"
 #include "byte_sum.h"
+#include "corpus.h"
 #include "hex.h"
 #include "token_decoder.h"
+#include "token_encoder.h"
 
 namespace pbo {
 namespace {
@@ -190,6 +193,66 @@ TEST(Decoder, OverlappingCopiesOfEveryShortDistance) {
             ASSERT_EQ(std::string(out.begin(), out.end()), expected)
                 << "distance " << d << " length " << length;
         }
+    }
+}
+
+// Streams of every kind of ending: whole groups and a partial one, references
+// right up to the last byte, and damaged streams that stop early.
+std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> StreamsAndSizes() {
+    std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> cases;
+    for (std::size_t n : {1, 2, 3, 17, 18, 19, 143, 144, 145, 150, 151, 200, 1000, 5000}) {
+        for (const auto& content : {corpus::Run(n, 'q'), corpus::Periodic(n, 5, 3),
+                                    corpus::Text(n, static_cast<std::uint32_t>(n))}) {
+            std::vector<std::uint8_t> block = EncodeTokens(content);
+            block.resize(block.size() - kChecksumSize);
+            cases.emplace_back(block, n);
+            // Cut short, and cut short by half: Truncated with plenty left to write.
+            cases.emplace_back(std::vector<std::uint8_t>(block.begin(), block.end() - 1), n);
+            cases.emplace_back(
+                std::vector<std::uint8_t>(block.begin(), block.begin() + block.size() / 2), n);
+        }
+    }
+    return cases;
+}
+
+TEST(Decoder, WritesNothingOutsideItsDestination) {
+    constexpr std::size_t kGuard = 64;
+    for (const auto& [stream, size] : StreamsAndSizes()) {
+        if (size > MaxExpansion(stream.size()))
+            continue;
+        std::vector<std::uint8_t> expected;
+        const auto want = DecodeTokens(stream, size, expected);
+        // Exactly sized on the heap, so that a sanitized build sees any overshoot...
+        const auto exact = std::make_unique<std::uint8_t[]>(size);
+        const auto got = DecodeTokensInto(stream, std::span(exact.get(), size));
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.consumed, want.consumed);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), exact.get()));
+        // ...and between guard bytes, so that any build does.
+        std::vector<std::uint8_t> framed(size + 2 * kGuard, 0xA5);
+        DecodeTokensInto(stream, std::span(framed.data() + kGuard, size));
+        EXPECT_TRUE(std::all_of(framed.begin(), framed.begin() + kGuard,
+                                [](std::uint8_t b) { return b == 0xA5; }));
+        EXPECT_TRUE(std::all_of(framed.end() - kGuard, framed.end(),
+                                [](std::uint8_t b) { return b == 0xA5; }));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), framed.begin() + kGuard));
+    }
+}
+
+TEST(Decoder, AReusedBufferNeedsNoClearing) {
+    // One buffer, full of old bytes, for entry after entry of other sizes: every
+    // entry comes out whole, and a damaged one ends in zeros, not in old bytes.
+    ByteBuffer buffer(20000, 0xEE);
+    for (const auto& [stream, size] : StreamsAndSizes()) {
+        std::vector<std::uint8_t> expected;
+        const auto want = DecodeTokens(stream, size, expected);
+        const auto got = DecodeTokens(stream, size, buffer);
+        ASSERT_EQ(got.status, want.status);
+        if (want.status == DecodeStatus::TooLarge)
+            continue;
+        ASSERT_EQ(buffer.size(), size);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
+        std::fill(buffer.begin(), buffer.end(), 0xEE);  // old bytes for the next one
     }
 }
 
