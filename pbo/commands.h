@@ -12,8 +12,9 @@ namespace pbo::cli {
 int ListArchive(const std::filesystem::path& archive);
 int UnpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                   bool quiet);
+// `jobs` threads read and encode the files; the archive is the same for any number.
 int PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
-               PackMethod method, bool quiet);
+               PackMethod method, unsigned jobs, bool quiet);
 int VerifyArchive(const std::filesystem::path& archive, bool quiet);
 
 }  // namespace pbo::cli

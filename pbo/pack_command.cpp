@@ -7,6 +7,7 @@
 #include "exit_code.h"
 #include "file_io.h"
 #include "folder_scan.h"
+#include "parallel_pack.h"
 #include "progress_bar.h"
 #include "report.h"
 
@@ -15,8 +16,6 @@ namespace pbo::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uintmax_t kSizeLimit = std::uintmax_t{1} << 31;  // sizes are signed 32-bit
 
 // The archive being written, under a name of its own beside the target. Until
 // commit() it is removed when it goes out of scope, so a failure never leaves a
@@ -108,7 +107,8 @@ bool Install(const fs::path& temporary, const fs::path& archive) {
 
 }  // namespace
 
-int PackFolder(const fs::path& folder, const fs::path& archive, PackMethod method, bool quiet) {
+int PackFolder(const fs::path& folder, const fs::path& archive, PackMethod method, unsigned jobs,
+               bool quiet) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         ReportError(folder, "no such folder");
@@ -152,34 +152,8 @@ int PackFolder(const fs::path& folder, const fs::path& archive, PackMethod metho
         return kExitFailure;
     }
     ProgressBar progress(total, quiet);
-    std::uint64_t done = 0;
-    std::vector<std::uint8_t> contents;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].size == 0)
-            continue;
-        if (!ReadWholeFile(files[i].path, contents, reason)) {
-            ReportError(files[i].path, reason);
-            return kExitFailure;
-        }
-        if (contents.size() != files[i].size) {
-            ReportError(files[i].path, "changed while it was being packed");
-            return kExitFailure;
-        }
-        const std::uint64_t before = done;
-        const auto block = PackedDataBlock(contents, method,
-                                           [&](std::size_t pos) { progress.update(before + pos); });
-        done += contents.size();
-        progress.update(done);
-        if (block.size() >= kSizeLimit) {
-            ReportError(files[i].path, "compresses to 2 GiB or more, which an archive cannot hold");
-            return kExitFailure;
-        }
-        records[i].dataSize = static_cast<std::int32_t>(block.size());
-        if (!Write(out, block)) {
-            ReportError(temporary.path(), "write failed");
-            return kExitFailure;
-        }
-    }
+    if (!WriteDataBlocks(files, method, jobs, records, out, temporary.path(), progress))
+        return kExitFailure;
     header.clear();
     AppendHeader(header, records);
     out.seekp(0);

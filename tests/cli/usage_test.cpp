@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "wrong number of operands",
                   ""},
         UsageCase{
-            "plain_outside_pack", {"list", "--plain", "a.pbo"}, 2, "--plain belongs to pack", ""}),
+            "plain_outside_pack", {"list", "--plain", "a.pbo"}, 2, "--plain belongs to pack", ""},
+        UsageCase{"jobs_outside_pack",
+                  {"verify", "--jobs", "2", "a.pbo"},
+                  2,
+                  "--jobs belongs to pack",
+                  ""},
+        UsageCase{"jobs_without_number", {"pack", "d", "a.pbo", "--jobs"}, 2, "--jobs needs", ""},
+        UsageCase{"jobs_zero", {"pack", "--jobs=0", "d", "a.pbo"}, 2, "--jobs needs", ""},
+        UsageCase{
+            "jobs_not_a_number", {"pack", "--jobs", "two", "d", "a.pbo"}, 2, "--jobs needs", ""}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 class MissingFile : public ::testing::TestWithParam<std::string> {};

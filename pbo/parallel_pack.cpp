@@ -1,0 +1,73 @@
+#include "parallel_pack.h"
+
+#include <string>
+
+#include "file_io.h"
+#include "ordered_jobs.h"
+#include "report.h"
+
+namespace pbo::cli {
+
+namespace {
+
+struct PackedFile {
+    std::vector<std::uint8_t> block;
+    std::size_t contentSize = 0;
+    std::string failure;  // why the file could not be packed; empty when it was
+};
+
+}  // namespace
+
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, unsigned jobs,
+                     std::vector<EntryRecord>& records, std::ofstream& out,
+                     const std::filesystem::path& archivePath, ProgressBar& progress) {
+    std::vector<std::size_t> filled;  // the files that have a data block
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].size != 0)
+            filled.push_back(i);
+
+    // Progress within a file is shown only when it is encoded on this thread.
+    const bool here = jobs <= 1;
+    std::uint64_t done = 0;
+    auto pack = [&](std::size_t k) {
+        const ScannedFile& file = files[filled[k]];
+        PackedFile packed;
+        std::vector<std::uint8_t> contents;
+        if (!ReadWholeFile(file.path, contents, packed.failure))
+            return packed;
+        if (contents.size() != file.size) {
+            packed.failure = "changed while it was being packed";
+            return packed;
+        }
+        packed.contentSize = contents.size();
+        const std::uint64_t before = done;
+        packed.block = PackedDataBlock(contents, method, [&](std::size_t pos) {
+            if (here)
+                progress.update(before + pos);
+        });
+        return packed;
+    };
+    auto write = [&](std::size_t k, PackedFile& packed) {
+        const ScannedFile& file = files[filled[k]];
+        if (!packed.failure.empty()) {
+            ReportError(file.path, packed.failure);
+            return false;
+        }
+        done += packed.contentSize;
+        progress.update(done);
+        if (packed.block.size() >= kSizeLimit) {
+            ReportError(file.path, "compresses to 2 GiB or more, which an archive cannot hold");
+            return false;
+        }
+        records[filled[k]].dataSize = static_cast<std::int32_t>(packed.block.size());
+        if (!out.write(reinterpret_cast<const char*>(packed.block.data()),
+                       static_cast<std::streamsize>(packed.block.size()))) {
+            ReportError(archivePath, "write failed");
+            return false;
+        }
+        return true;
+    };
+    return RunInOrder<PackedFile>(filled.size(), jobs, pack, write);
+}
+
+}  // namespace pbo::cli

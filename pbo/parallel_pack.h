@@ -1,0 +1,30 @@
+#pragma once
+
+// Making and writing the data blocks of a pack: the files are read and encoded on
+// several threads, and their blocks written in the order of the entry table, so
+// that the archive is the same byte for byte whatever the number of threads.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "archive_format.h"
+#include "archive_writer.h"
+#include "folder_scan.h"
+#include "progress_bar.h"
+
+namespace pbo::cli {
+
+// Sizes in an archive are signed 32-bit: a file, or a block, of 2 GiB or more
+// cannot be held.
+inline constexpr std::uintmax_t kSizeLimit = std::uintmax_t{1} << 31;
+
+// Writes the data block of every non-empty file of `files` to `out` in order and
+// sets its record's data size in `records` (same order as `files`). Reports any
+// failure itself (`archivePath` names the file being written) and returns false.
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, unsigned jobs,
+                     std::vector<EntryRecord>& records, std::ofstream& out,
+                     const std::filesystem::path& archivePath, ProgressBar& progress);
+
+}  // namespace pbo::cli
