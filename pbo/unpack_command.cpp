@@ -1,10 +1,12 @@
 #include <algorithm>
 
 #include "archive_reader.h"
+#include "byte_buffer.h"
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
 #include "file_io.h"
+#include "mapped_file.h"
 #include "progress_bar.h"
 #include "report.h"
 #include "time_stamp.h"
@@ -22,7 +24,7 @@ fs::path OutputPath(const fs::path& folder, std::string name) {
 
 // Creates the entry's folders and writes its file with the archive's time stamp.
 bool WriteEntry(const fs::path& target, const EntryRecord& entry,
-                const std::vector<std::uint8_t>& contents) {
+                std::span<const std::uint8_t> contents) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) {
@@ -43,10 +45,13 @@ bool WriteEntry(const fs::path& target, const EntryRecord& entry,
 }  // namespace
 
 int UnpackArchive(const fs::path& archive, const fs::path& folder, bool quiet) {
-    std::vector<std::uint8_t> image;
-    if (!LoadArchive(archive, image))
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile image;
+    if (std::string reason; !image.open(archive, reason)) {
+        ReportError(archive, reason);
         return kExitFailure;
-    ArchiveReader reader(image);
+    }
+    ArchiveReader reader(image.bytes());
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
         ReportError(archive, DescribeTruncatedHeader(reader.header()));
@@ -62,7 +67,7 @@ int UnpackArchive(const fs::path& archive, const fs::path& folder, bool quiet) {
     ProgressBar progress(ExpandedTotal(reader.header()), quiet);
     std::uint64_t done = 0;
     bool damaged = false;
-    std::vector<std::uint8_t> contents;
+    ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const EntryRecord& entry = reader.nextRecord();
         const std::uint64_t before = done;

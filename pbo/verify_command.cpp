@@ -1,18 +1,23 @@
 #include <iostream>
 
 #include "archive_reader.h"
+#include "byte_buffer.h"
 #include "commands.h"
 #include "exit_code.h"
+#include "mapped_file.h"
 #include "progress_bar.h"
 #include "report.h"
 
 namespace pbo::cli {
 
 int VerifyArchive(const std::filesystem::path& archive, bool quiet) {
-    std::vector<std::uint8_t> image;
-    if (!LoadArchive(archive, image))
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile image;
+    if (std::string reason; !image.open(archive, reason)) {
+        ReportError(archive, reason);
         return kExitFailure;
-    ArchiveReader reader(image);
+    }
+    ArchiveReader reader(image.bytes());
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
         ReportError(archive, DescribeTruncatedHeader(reader.header()));
@@ -23,7 +28,7 @@ int VerifyArchive(const std::filesystem::path& archive, bool quiet) {
     ProgressBar progress(ExpandedTotal(reader.header()), quiet);
     std::uint64_t bytes = 0;
     std::size_t damaged = 0;
-    std::vector<std::uint8_t> contents;
+    ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const std::string name = reader.nextRecord().name;
         const std::uint64_t before = bytes;
