@@ -17,28 +17,30 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
     out.resize(flagAt + 1 + 2 * kTokensPerGroup);
     std::uint8_t* const flag = out.data() + flagAt;
     std::uint8_t* op = flag + 1;
+    // Locals, not members: every byte written could otherwise alias them.
+    const std::uint8_t* const data = content_.data();
+    const std::size_t size = size_;
+    std::size_t pos = pos_;
+    MatchFinder& finder = *finder_;
     unsigned flags = 0;
-    int tokens = 0;
-    while (tokens < kTokensPerGroup && pos_ < size_) {
-        const std::size_t left = size_ - pos_;
+    for (int token = 0; token < kTokensPerGroup && pos < size; ++token) {
+        const std::size_t left = size - pos;
         std::size_t length = 0;
         std::size_t distance = 0;
-        if (left >= kMinMatch) {
-            const std::size_t m = left < kMaxMatch ? left : kMaxMatch;
-            length = finder_->find(pos_, m, distance);
-        }
+        if (left >= kMinMatch)
+            length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
         if (length == 0) {
-            flags |= 1u << tokens;
-            *op++ = content_[pos_];
-            ++pos_;
+            flags |= 1u << token;
+            *op++ = data[pos];
+            ++pos;
         } else {
             op[0] = static_cast<std::uint8_t>(distance & 0xFF);
             op[1] = static_cast<std::uint8_t>((distance >> 8) << 4 | (length - kMinMatch));
             op += 2;
-            pos_ += length;
+            pos += length;
         }
-        ++tokens;
     }
+    pos_ = pos;
     *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     out.resize(static_cast<std::size_t>(op - out.data()));
 }
