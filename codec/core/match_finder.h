@@ -22,7 +22,7 @@ namespace pbo {
 //
 // Reads the content in place and never copies it: only the first and the last few
 // kilobytes are held again, padded, so that word-wide reads near either end stay
-// inside a buffer. Memory beside the content is a fixed ~200 KiB.
+// inside a buffer. Memory beside the content is a fixed ~350 KiB.
 //
 // Internal to the encoder: token_encoder.cpp is its only includer, so that the
 // search inlines into the encoding loop.
