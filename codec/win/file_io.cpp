@@ -40,6 +40,8 @@ class Win32OutputFile final : public OutputFile {
         return SetFilePointerEx(file_.get(), zero, nullptr, FILE_END) != FALSE;
     }
 
+    bool flush() override { return FlushFileBuffers(file_.get()) != FALSE; }
+
     bool close() override { return file_.close(); }
 
   private:

@@ -27,6 +27,8 @@ class OutputFile {
     virtual bool write(std::span<const std::uint8_t> bytes) = 0;
     virtual bool seek(std::uint64_t offset) = 0;
     virtual bool seekToEnd() = 0;
+    // Asks the system to put everything written so far on the disk itself.
+    virtual bool flush() = 0;
     // Closes the file; false when the system reports that the data did not land.
     virtual bool close() = 0;
 };

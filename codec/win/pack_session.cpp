@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "progress.h"
 #include "time_stamps.h"
+#include "unfinished_archive.h"
 
 namespace kvr {
 
@@ -50,18 +51,38 @@ bool PackSession::begin() {
 
     archivePath_ = TargetArchive(source, destination);
     backupPath_ = archivePath_ + ".bak";
+    unfinishedPath_ = ClaimUnfinishedPath(archivePath_);
     if (FileExists(archivePath_)) {
         if (FileExists(backupPath_))
             DeleteFileA(backupPath_.c_str());
         movedToBackup_ = MoveFileA(archivePath_.c_str(), backupPath_.c_str()) != FALSE;
     }
-    archive_ = files_.createFile(archivePath_);
-    if (!archive_) {
-        ShowErrorBox(args_.owner, "Cann't create file: \r\n" + archivePath_ +
-                                      "\r\nFile can be opened by other process.");
-        return false;
-    }
+    // An archive that could not be moved aside (held open by another program), or a
+    // folder of that name, would be replaced at the end with no copy of it kept.
+    if (GetFileAttributesA(archivePath_.c_str()) != INVALID_FILE_ATTRIBUTES ||
+        unfinishedPath_.empty())
+        return failToCreate();
+    archive_ = files_.createFile(unfinishedPath_);
+    if (!archive_)
+        return failToCreate();
     return true;
+}
+
+bool PackSession::failToCreate() {
+    // A fresh name was made as an empty file by the system; the unfinished name is
+    // free or was not created.
+    if (!unfinishedPath_.empty())
+        DeleteFileA(unfinishedPath_.c_str());
+    unfinishedPath_.clear();
+    restoreBackup();
+    ShowErrorBox(args_.owner, "Cann't create file: \r\n" + archivePath_ +
+                                  "\r\nFile can be opened by other process.");
+    return false;
+}
+
+void PackSession::restoreBackup() {
+    if (movedToBackup_ && MoveFileA(backupPath_.c_str(), archivePath_.c_str()))
+        movedToBackup_ = false;
 }
 
 bool PackSession::scanAndWriteHeader(ScanVariant variant) {
@@ -113,9 +134,13 @@ bool PackSession::patchU32(std::uint32_t offset, std::uint32_t value) {
 }
 
 bool PackSession::finish() {
-    if (!archive_->close())
+    if (!archive_->flush() || !archive_->close())
         return fail(archivePath_, kReasonCannotWrite);
     archive_.reset();
+    if (!MoveFileExA(unfinishedPath_.c_str(), archivePath_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail(archivePath_, kReasonCannotPlace);
+    unfinishedPath_.clear();
     return true;
 }
 
@@ -123,17 +148,19 @@ bool PackSession::fail(const std::string& file, std::string_view reason) {
     if (archive_) {
         archive_->close();
         archive_.reset();
-        DeleteFileA(archivePath_.c_str());
     }
-    if (movedToBackup_ && MoveFileA(backupPath_.c_str(), archivePath_.c_str()))
-        movedToBackup_ = false;
+    if (!unfinishedPath_.empty()) {
+        DeleteFileA(unfinishedPath_.c_str());
+        unfinishedPath_.clear();
+    }
+    restoreBackup();
     ShowErrorBox(args_.owner, "Cannot pack file: \r\n" + file + "\r\n" + std::string(reason) +
                                   "\r\nThe archive was not written.");
     return false;
 }
 
 bool PackSession::failOutOfMemory() {
-    if (!archive_ && !movedToBackup_)
+    if (unfinishedPath_.empty() && !movedToBackup_)
         return false;
     return fail(archivePath_, kReasonNoMemory);
 }

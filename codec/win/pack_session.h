@@ -1,8 +1,9 @@
 #pragma once
 
 // What the two packers share: the argument checks, the target archive and its
-// ".bak" copy, the created archive, the scan and the header written in one piece,
-// and the way a failure after the archive exists is undone.
+// ".bak" copy, the new archive written under its unfinished name and renamed into
+// place once complete, the scan and the header written in one piece, and the way a
+// failure after the archive exists is undone.
 
 #include <memory>
 #include <optional>
@@ -23,9 +24,10 @@ class PackSession {
     PackSession(const PackSession&) = delete;
     PackSession& operator=(const PackSession&) = delete;
 
-    // Checks the folders, sets up the progress bar, moves an existing archive to
-    // its backup name and creates the archive. False (after the message) when the
-    // work cannot start.
+    // Checks the folders, sets up the progress bar, removes what a stopped pack of
+    // this archive left, moves an existing archive to its backup name and creates
+    // the new archive under its unfinished name. False (after the message) when
+    // the work cannot start; the archive is then where it was.
     bool begin();
 
     // "read entries", the scan, then the header from offset 0 in one write. False
@@ -41,12 +43,14 @@ class PackSession {
     // Writes a 32-bit value at `offset` and returns to the end; false after fail().
     bool patchU32(std::uint32_t offset, std::uint32_t value);
 
-    // Closes the archive; false after fail() when the system reports lost data.
+    // Flushes and closes the new archive, then renames it to the archive's name in
+    // one step, replacing whatever is there; false after fail() when any of it fails.
     bool finish();
 
-    // The sound end of any failure after the archive was created: the partial
+    // The sound end of any failure after the archive was created: the unfinished
     // archive is removed, the backup copy (when this call made it) goes back to the
-    // archive's name, and the box names the file and the reason. Returns false.
+    // archive's name, and the box names the archive or source file and the reason.
+    // Returns false.
     bool fail(const std::string& file, std::string_view reason);
     // The same, for memory that ran out somewhere in the work.
     bool failOutOfMemory();
@@ -57,11 +61,14 @@ class PackSession {
 
   private:
     std::string sourcePath(const ScanSlot& slot) const;
+    void restoreBackup();
+    bool failToCreate();
 
     const WorkerArgs& args_;
     FileSystem& files_;
     std::string archivePath_;
     std::string backupPath_;
+    std::string unfinishedPath_;  // where the new archive is written until it is complete
     bool movedToBackup_ = false;
     std::unique_ptr<OutputFile> archive_;
     ScanContext scan_;
@@ -75,5 +82,7 @@ inline constexpr std::string_view kReasonNoMemory = "There is not enough memory.
 inline constexpr std::string_view kReasonChanged = "The file changed after the folder was read.";
 inline constexpr std::string_view kReasonCannotWrite =
     "The archive cannot be written (disk full?).";
+inline constexpr std::string_view kReasonCannotPlace =
+    "The new archive cannot take the archive's name.";
 
 }  // namespace kvr

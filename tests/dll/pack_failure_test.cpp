@@ -15,7 +15,16 @@ namespace kvr::test {
 namespace corpus = pbo::corpus;
 namespace {
 
-enum class Fault { None, ReadSource, OpenSource, WriteData, SeekPatch, ChangedSize, CloseArchive };
+enum class Fault {
+    None,
+    ReadSource,
+    OpenSource,
+    WriteData,
+    SeekPatch,
+    ChangedSize,
+    FlushArchive,
+    CloseArchive,
+};
 
 class FailingOutput final : public OutputFile {
   public:
@@ -31,6 +40,7 @@ class FailingOutput final : public OutputFile {
         return fault_ != Fault::SeekPatch && real_->seek(offset);
     }
     bool seekToEnd() override { return real_->seekToEnd(); }
+    bool flush() override { return real_->flush() && fault_ != Fault::FlushArchive; }
     bool close() override { return real_->close() && fault_ != Fault::CloseArchive; }
 
   private:
@@ -83,6 +93,10 @@ const FailureCase kFailures[] = {
     {"failed seek", Fault::SeekPatch, true, false, "The archive cannot be written (disk full?)."},
     {"size changed since the scan", Fault::ChangedSize, false, true,
      "The file changed after the folder was read."},
+    {"failed flush, compressing", Fault::FlushArchive, true, false,
+     "The archive cannot be written (disk full?)."},
+    {"failed flush, plain", Fault::FlushArchive, false, false,
+     "The archive cannot be written (disk full?)."},
     {"failed close", Fault::CloseArchive, true, false,
      "The archive cannot be written (disk full?)."},
 };
@@ -102,6 +116,7 @@ TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
         << c.what;
     EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), (Bytes{'u', 's', 'e', 'r'})) << c.what;
     EXPECT_FALSE(PathExists(temp / "out\\src.pbo.bak")) << "the older backup was replaced";
+    EXPECT_FALSE(PathExists(temp / "out\\src.pbo.kv~")) << "the unfinished archive is removed";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
     const std::string file = c.namesSource ? temp / "src\\data.bin" : temp / "out\\src.pbo";

@@ -1,7 +1,8 @@
 // The process is ended at several moments of a pack (TerminateProcess on a child
 // running _CompressPbo over a large generated folder). Whatever the moment, the
-// user's archive is still there byte for byte: under its own name, or as ".bak"
-// beside the new one.
+// archive's name holds the user's archive, or the complete new archive with the
+// user's as ".bak", or nothing with the user's as ".bak": never a broken file. The
+// unfinished archive a killed pack leaves is removed by the next pack.
 
 #include <gtest/gtest.h>
 
@@ -87,40 +88,69 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
     const std::string archive = temp / "out\\src.pbo";
     const std::string backup = archive + ".bak";
 
+    const std::string unfinished = archive + ".kv~";
+    // The unfinished file of one killed run stays for the next run to remove.
     auto reset = [&] {
         DeleteFileA(backup.c_str());
         WriteTreeFile(temp.path(), "out\\src.pbo", userArchive);
     };
 
-    // One run to the end tells how long a whole pack takes here.
+    // One run to the end tells how long a whole pack takes here, and gives the
+    // archive every finished run writes (same files, same time stamps).
     reset();
     DWORD exitCode = 0;
     const auto whole = RunChild(temp / "src", temp / "out", std::chrono::minutes(5), exitCode);
     ASSERT_EQ(exitCode, 0u);
     ASSERT_EQ(ReadFileBytes(backup), userArchive);
+    const Bytes newArchive = ReadFileBytes(archive);
+    ASSERT_NE(newArchive, userArchive);
+    EXPECT_FALSE(PathExists(unfinished));
     std::printf("a whole pack in the child takes %lld ms\n", static_cast<long long>(whole.count()));
 
     int killed = 0;
+    int leftUnfinished = 0;
     for (int step = 0; step <= 12; ++step) {
         const auto delay = whole * step / 12;
         SCOPED_TRACE(delay.count());
         reset();
         RunChild(temp / "src", temp / "out", delay, exitCode);
         killed += exitCode == 9;
-        const bool keptAsArchive = PathExists(archive) && ReadFileBytes(archive) == userArchive;
-        const bool keptAsBackup = PathExists(backup) && ReadFileBytes(backup) == userArchive;
-        std::printf("killed after %5lld ms (exit %lu): archive %s, backup %s\n",
+        leftUnfinished += PathExists(unfinished);
+        const bool named = PathExists(archive);
+        const Bytes atName = named ? ReadFileBytes(archive) : Bytes{};
+        const bool userAsBackup = PathExists(backup) && ReadFileBytes(backup) == userArchive;
+        const bool untouched = named && atName == userArchive;
+        const bool replaced = named && atName == newArchive && userAsBackup;
+        const bool movedAside = !named && userAsBackup;
+        std::printf("killed after %5lld ms (exit %lu): archive %s, backup %s, unfinished %s\n",
                     static_cast<long long>(delay.count()), exitCode,
-                    !PathExists(archive) ? "missing"
-                    : keptAsArchive      ? "= user's"
-                                         : "new",
+                    !named                 ? "missing"
+                    : untouched            ? "= user's"
+                    : atName == newArchive ? "= new, complete"
+                                           : "BROKEN",
                     !PathExists(backup) ? "missing"
-                    : keptAsBackup      ? "= user's"
-                                        : "other");
-        EXPECT_TRUE(keptAsArchive || keptAsBackup);
+                    : userAsBackup      ? "= user's"
+                                        : "other",
+                    PathExists(unfinished) ? "left" : "none");
+        EXPECT_TRUE(untouched || replaced || movedAside);
     }
-    std::printf("%d of 13 runs were ended before they finished\n", killed);
+    std::printf("%d of 13 runs were ended before they finished, %d left an unfinished file\n",
+                killed, leftUnfinished);
     EXPECT_GE(killed, 6);
+    EXPECT_GE(leftUnfinished, 1);
+
+    // A run killed halfway, then one to the end: the leftover goes, the archive is
+    // the finished one and the user's stays in ".bak".
+    reset();
+    RunChild(temp / "src", temp / "out", whole / 2, exitCode);
+    ASSERT_EQ(exitCode, 9u);
+    ASSERT_TRUE(PathExists(unfinished));
+    ASSERT_FALSE(PathExists(archive));
+    RunChild(temp / "src", temp / "out", std::chrono::minutes(5), exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(PathExists(unfinished));
+    EXPECT_EQ(ReadFileBytes(archive), newArchive);
+    EXPECT_EQ(ReadFileBytes(backup), userArchive);
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ TEST_F(PackFault, AReadOnlyArchiveOrDestinationKeepsTheUserArchive) {
     }
 }
 
-// What the timer does to the source files when it first fires inside the call.
-enum class Mischief { Delete, Grow };
+// What the timer does when it first fires inside the call: to the source files, or
+// to the archive's own name (a folder made there).
+enum class Mischief { Delete, Grow, TakeArchiveName };
 
 struct RaceCase {
     const char* what;
@@ -116,6 +117,7 @@ void PrintTo(const RaceCase& c, std::ostream* os) {
 struct Racer {
     std::string folder;
     Mischief mischief;
+    std::string archive;
     bool fired = false;
 };
 Racer* g_racer = nullptr;
@@ -124,6 +126,10 @@ void CALLBACK OnRaceTimer(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_racer || g_racer->fired)
         return;
     g_racer->fired = true;
+    if (g_racer->mischief == Mischief::TakeArchiveName) {
+        CreateDirectoryA(g_racer->archive.c_str(), nullptr);
+        return;
+    }
     // Both files: the one being encoded is already in memory, the other is not yet
     // loaded, whichever order the listing gave.
     for (const char* name : {"\\first.bin", "\\second.bin"}) {
@@ -145,7 +151,7 @@ class PackRace : public PackFault, public ::testing::WithParamInterface<RaceCase
 TEST_P(PackRace, ASourceFileChangingMidPackFailsCleanly) {
     const RaceCase& c = GetParam();
     WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
-    Racer racer{temp / "src", c.mischief};
+    Racer racer{temp / "src", c.mischief, {}};
     g_racer = &racer;
     const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
     ASSERT_NE(timer, 0u);
@@ -167,6 +173,27 @@ INSTANTIATE_TEST_SUITE_P(Mischief, PackRace,
                                            RaceCase{"grows", Mischief::Grow,
                                                     "The file changed after the folder was read."}),
                          [](const auto& p) { return std::string(p.param.what); });
+
+// The finished archive cannot be renamed into place: it is removed, and the user's
+// archive stays in ".bak" (its own name is taken by the folder).
+TEST_F(PackFault, ANameTakenBeforeTheRenameLeavesTheUserArchiveAsBackup) {
+    Racer racer{temp / "src", Mischief::TakeArchiveName, archive()};
+    g_racer = &racer;
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
+    ASSERT_NE(timer, 0u);
+    const bool packed = compress(temp / "src", temp / "out");
+    KillTimer(nullptr, timer);
+    g_racer = nullptr;
+    ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
+    EXPECT_FALSE(packed);
+    EXPECT_EQ(ReadFileBytes(backup()), kUserArchive);
+    EXPECT_FALSE(PathExists(archive() + ".kv~"));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Cannot pack file: \r\n" + archive() +
+                                         "\r\nThe new archive cannot take the archive's "
+                                         "name.\r\nThe archive was not written.");
+    RemoveDirectoryA(archive().c_str());
+}
 
 }  // namespace
 }  // namespace pbo::reliability

@@ -1,0 +1,194 @@
+// The packers write the new archive under "<archive>.kv~" and give it the
+// archive's name only once it is complete; what a stopped pack left under that
+// name goes at the next pack of the archive, and a file of the user's that merely
+// bears the name stays.
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "archive_reader.h"
+#include "compress_packer.h"
+#include "corpus.h"
+#include "file_io.h"
+#include "plain_packer.h"
+#include "unfinished_archive.h"
+#include "worker_fixture.h"
+
+namespace kvr::test {
+namespace corpus = pbo::corpus;
+namespace {
+
+Bytes Cut(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// Every entry of the image reads back whole, with a matching checksum.
+bool IsCompleteArchive(const Bytes& image) {
+    pbo::ArchiveReader reader(image);
+    if (reader.headerStatus() != pbo::HeaderStatus::Ok)
+        return false;
+    std::vector<std::uint8_t> contents;
+    while (reader.hasNext()) {
+        if (reader.readNext(contents).status != pbo::EntryStatus::Ok)
+            return false;
+    }
+    return reader.position() == image.size();
+}
+
+struct StartCase {
+    const char* what;
+    Bytes start;
+    bool packers;
+};
+
+std::vector<StartCase> StartCases() {
+    const Bytes archive = BuildArchive(
+        {Stored("a.txt", corpus::Text(300, 1)), Encoded("sub\\b.bin", corpus::Text(900, 2))});
+    const std::size_t header = 6 + 20 + 10 + 20 + 21;
+    Bytes foreignMethod = archive;
+    foreignMethod[6] = 'X';
+    Bytes reservedSet = archive;
+    reservedSet[6 + 8] = 1;
+    Bytes product(pbo::kProductBlockSize, 0);
+    std::copy(pbo::kProductMark.begin(), pbo::kProductMark.end(),
+              product.begin() + pbo::kProductMarkOffset);
+    return {
+        {"nothing written yet", {}, true},
+        {"the header alone", Cut(archive, header), true},
+        {"the header and part of the data", Cut(archive, header + 100), true},
+        {"a whole archive", archive, true},
+        {"a header cut short", Cut(archive, header - 3), false},
+        {"a text file", corpus::Text(2000, 3), false},
+        {"a record of a method no packer writes", foreignMethod, false},
+        {"a record with reserved set", reservedSet, false},
+        {"an archive with a product block", Concat(product, archive), false},
+    };
+}
+
+class UnfinishedStartTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(UnfinishedStartTest, TellsAPackersLeftoverFromOtherFiles) {
+    EXPECT_EQ(LooksUnfinishedByPacker(GetParam().start), GetParam().packers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UnfinishedStartTest, ::testing::ValuesIn(StartCases()),
+                         [](const auto& test) { return CaseName(test.param.what); });
+
+// Notes, at every write, whether anything holds the archive's own name.
+class WatchingFileSystem final : public FileSystem {
+  public:
+    explicit WatchingFileSystem(std::string archive) : archive_(std::move(archive)) {}
+    ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+        return real_.readWholeFile(path, bytes);
+    }
+    std::unique_ptr<OutputFile> createFile(const std::string& path) override {
+        created.push_back(path);
+        auto file = real_.createFile(path);
+        if (!file)
+            return nullptr;
+        return std::make_unique<WatchedOutput>(std::move(file), *this);
+    }
+
+    std::vector<std::string> created;
+    int writes = 0;
+    int writesWhileNameTaken = 0;
+
+  private:
+    class WatchedOutput final : public OutputFile {
+      public:
+        WatchedOutput(std::unique_ptr<OutputFile> real, WatchingFileSystem& owner)
+            : real_(std::move(real)), owner_(owner) {}
+        bool write(std::span<const std::uint8_t> bytes) override {
+            ++owner_.writes;
+            owner_.writesWhileNameTaken += PathExists(owner_.archive_);
+            return real_->write(bytes);
+        }
+        bool seek(std::uint64_t offset) override { return real_->seek(offset); }
+        bool seekToEnd() override { return real_->seekToEnd(); }
+        bool flush() override { return real_->flush(); }
+        bool close() override { return real_->close(); }
+
+      private:
+        std::unique_ptr<OutputFile> real_;
+        WatchingFileSystem& owner_;
+    };
+
+    Win32FileSystem real_;
+    std::string archive_;
+};
+
+using Packer = bool (*)(const WorkerArgs&, FileSystem&);
+
+struct PackerCase {
+    const char* what;
+    Packer pack;
+};
+
+class UnfinishedNameTest : public WorkerTest, public ::testing::WithParamInterface<PackerCase> {
+  protected:
+    void SetUp() override {
+        WorkerTest::SetUp();
+        WriteTreeFile(temp.path(), "src\\a.txt", corpus::Text(40'000, 4));
+        WriteTreeFile(temp.path(), "src\\sub\\b.bin", corpus::Mixed(30'000, 5));
+        WriteTreeFile(temp.path(), "out\\src.pbo", userArchive);
+    }
+    bool pack(FileSystem& files) {
+        const std::string src = temp / "src";
+        const std::string out = temp / "out";
+        const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
+        return GetParam().pack(args, files);
+    }
+    std::string archive() const { return temp / "out\\src.pbo"; }
+    std::string unfinished() const { return temp / "out\\src.pbo.kv~"; }
+
+    const Bytes userArchive = BuildArchive({Stored("user.txt", {'u', 's', 'e', 'r'})});
+};
+
+TEST_P(UnfinishedNameTest, TheArchiveNameIsFreeUntilTheNewArchiveIsComplete) {
+    WatchingFileSystem files(archive());
+    ASSERT_TRUE(pack(files));
+    EXPECT_EQ(files.created, std::vector<std::string>{unfinished()});
+    EXPECT_GE(files.writes, 2);
+    EXPECT_EQ(files.writesWhileNameTaken, 0);
+    EXPECT_TRUE(IsCompleteArchive(ReadFileBytes(archive())));
+    EXPECT_EQ(ReadFileBytes(archive() + ".bak"), userArchive);
+    EXPECT_FALSE(PathExists(unfinished()));
+}
+
+TEST_P(UnfinishedNameTest, WhatAStoppedPackLeftIsRemovedByTheNextPack) {
+    // A stopped pack leaves no archive, the user's in ".bak", and its unfinished file.
+    ASSERT_TRUE(MoveFileA(archive().c_str(), (archive() + ".bak").c_str()));
+    const Bytes earlier = BuildArchive({Stored("x.bin", corpus::Mixed(5000, 6))});
+    for (const Bytes& left : {Bytes{}, Cut(earlier, earlier.size() - 1000)}) {
+        SCOPED_TRACE(left.size());
+        DeleteFileA(archive().c_str());
+        WriteFileBytes(unfinished(), left);
+        Win32FileSystem files;
+        ASSERT_TRUE(pack(files));
+        EXPECT_FALSE(PathExists(unfinished()));
+        EXPECT_TRUE(IsCompleteArchive(ReadFileBytes(archive())));
+        EXPECT_EQ(ReadFileBytes(archive() + ".bak"), userArchive);
+    }
+}
+
+TEST_P(UnfinishedNameTest, AFileOfTheUsersUnderThatNameIsKept) {
+    const Bytes notes = corpus::Text(700, 7);
+    WriteFileBytes(unfinished(), notes);
+    WatchingFileSystem files(archive());
+    ASSERT_TRUE(pack(files));
+    EXPECT_EQ(ReadFileBytes(unfinished()), notes);
+    ASSERT_EQ(files.created.size(), 1u);
+    EXPECT_NE(files.created[0], unfinished());
+    EXPECT_EQ(files.writesWhileNameTaken, 0);
+    EXPECT_FALSE(PathExists(files.created[0])) << "the fresh name became the archive";
+    EXPECT_TRUE(IsCompleteArchive(ReadFileBytes(archive())));
+    EXPECT_EQ(ReadFileBytes(archive() + ".bak"), userArchive);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPackers, UnfinishedNameTest,
+                         ::testing::Values(PackerCase{"compressing", CompressFolder},
+                                           PackerCase{"plain", PackFolderPlain}),
+                         [](const auto& test) { return std::string(test.param.what); });
+
+}  // namespace
+}  // namespace kvr::test
