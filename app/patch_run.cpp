@@ -8,6 +8,7 @@
 #include "codec_bridge.h"
 #include "folders.h"
 #include "main_window.h"
+#include "payload_match.h"
 #include "payloads.h"
 #include "resource_ids.h"
 #include "shell_ops.h"
@@ -72,20 +73,29 @@ class PatchRun {
             ShowError("Error occured during patching. Errorcode=2\r\nFile not patched: " + name);
             return;
         }
+        // A second run over patched archives would pack them again and so replace
+        // each ".bak", the player's original, with the once-patched archive.
+        if (PayloadsAlreadyInPlace(temporary_root_ + "extract\\" + base, unpacked)) {
+            Status("Status: Already patched: " + name);
+        } else {
+            CopyAndPack(name, base, chosen);
+        }
+        DeleteFolder(unpacked);
+    }
+
+    void CopyAndPack(const std::string& name, const std::string& base, const std::string& chosen) {
         Status("Status: Copying files");
         if (!CopyFolder(temporary_root_ + "extract\\" + base, temporary_root_ + "unpack")) {
             ShowError("Error occured during patching. Errorcode=3\r\nFile not patched: " + name);
-        } else {
-            Status("Status: Compressing " + name);
-            if (PackFolder(window_, DoubleNul(unpacked).c_str(),
-                           DoubleNul(FolderOf(chosen)).c_str())) {
-                Status("Status: Successfully patched: " + name);
-            } else {
-                ShowError("Error occured during patching. Errorcode=4\r\nFile not patched: " +
-                          name);
-            }
+            return;
         }
-        DeleteFolder(unpacked);
+        Status("Status: Compressing " + name);
+        const std::string unpacked = temporary_root_ + "unpack\\" + base;
+        if (PackFolder(window_, DoubleNul(unpacked).c_str(), DoubleNul(FolderOf(chosen)).c_str())) {
+            Status("Status: Successfully patched: " + name);
+        } else {
+            ShowError("Error occured during patching. Errorcode=4\r\nFile not patched: " + name);
+        }
     }
 
     // The library unpacks into a folder named after the chosen file and cannot hold a

@@ -65,3 +65,34 @@ class UniqueModule {
     }
     HMODULE module_ = nullptr;
 };
+
+// A directory listing from FindFirstFileA; closed with FindClose, not CloseHandle.
+class UniqueFind {
+  public:
+    UniqueFind() = default;
+    explicit UniqueFind(HANDLE handle) : handle_(handle) {}
+    UniqueFind(const UniqueFind&) = delete;
+    UniqueFind& operator=(const UniqueFind&) = delete;
+    UniqueFind(UniqueFind&& other) noexcept
+        : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    UniqueFind& operator=(UniqueFind&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    ~UniqueFind() { Close(); }
+
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+  private:
+    void Close() {
+        if (IsOpen()) {
+            FindClose(handle_);
+        }
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};

@@ -31,14 +31,13 @@ std::string ArchiveName(std::size_t index) {
     return std::string(demo::kArchiveBases[index]) + ".pbo";
 }
 
-// The status texts a run shows, in order, for the given outcomes.
-std::vector<std::string> ExpectedStatuses(const std::vector<Outcome>& outcomes,
-                                          bool payloadsWritten,
-                                          std::vector<std::string>& atChooser) {
-    std::vector<std::string> statuses = {"Status: Idle", "Status: Extracting resources"};
+// The status texts one run shows, in order, for the given outcomes.
+void AppendRunStatuses(const std::vector<Outcome>& outcomes, bool payloadsWritten,
+                       std::vector<std::string>& statuses, std::vector<std::string>& atChooser) {
+    statuses.push_back("Status: Extracting resources");
     if (!payloadsWritten) {
         statuses.push_back(kDone);
-        return statuses;
+        return;
     }
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         atChooser.push_back(statuses.back());
@@ -49,6 +48,10 @@ std::vector<std::string> ExpectedStatuses(const std::vector<Outcome>& outcomes,
                     statuses.end(),
                     {"Status: Unpacking " + name, "Status: Copying files",
                      "Status: Compressing " + name, "Status: Successfully patched: " + name});
+                break;
+            case Outcome::AlreadyPatched:
+                statuses.insert(statuses.end(),
+                                {"Status: Unpacking " + name, "Status: Already patched: " + name});
                 break;
             case Outcome::UnpackFails:
                 statuses.push_back("Status: Unpacking " + name);
@@ -64,7 +67,6 @@ std::vector<std::string> ExpectedStatuses(const std::vector<Outcome>& outcomes,
         }
     }
     statuses.insert(statuses.end(), {"Status: Deleting temporary files", kDone});
-    return statuses;
 }
 
 bool IsSubsequence(const std::vector<std::string>& seen, const std::vector<std::string>& all) {
@@ -156,6 +158,8 @@ void PatchSession::OnStatus(std::function<void(const std::string&)> callback) {
 
 bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&)>& answer,
                        DWORD limitMs) {
+    // A later run of the session starts with the last one's "Status: Done" showing.
+    const std::size_t seenBefore = recorder_->Seen().size();
     PostMessageA(GetDlgItem(main_, IDC_APPLY_PATCH), BM_CLICK, 0, 0);
     const Deadline deadline(limitMs);
     while (!deadline.passed()) {
@@ -170,7 +174,7 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
                     return false;
                 continue;
             }
-            const int index = ChooserCount();
+            const int index = ChooserCount() % static_cast<int>(demo::kArchiveBases.size());
             chooserFilters_.push_back(dialog->filter);
             // Read afresh: the recorder may not have polled since the last change.
             statusAtChooser_.push_back(ReadWindowText(GetDlgItem(main_, IDC_STATUS)));
@@ -184,7 +188,7 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
                 return false;
             continue;
         }
-        if (recorder_->Current() == kDone) {
+        if (recorder_->Current() == kDone && recorder_->Seen().size() > seenBefore) {
             // A box could still be on its way; the run has ended only when none comes.
             Sleep(300);
             if (!FindOwnedDialog(main_) && recorder_->Current() == kDone)
@@ -198,8 +202,15 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
 
 void PatchSession::ExpectRun(const std::vector<Outcome>& outcomes,
                              const std::vector<SeenMessage>& messages, bool payloadsWritten) {
+    ExpectRuns({outcomes}, messages, payloadsWritten);
+}
+
+void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
+                              const std::vector<SeenMessage>& messages, bool payloadsWritten) {
+    std::vector<std::string> expected = {"Status: Idle"};
     std::vector<std::string> atChooser;
-    const auto expected = ExpectedStatuses(outcomes, payloadsWritten, atChooser);
+    for (const auto& outcomes : runs)
+        AppendRunStatuses(outcomes, payloadsWritten, expected, atChooser);
     const auto seen = recorder_->Seen();
     std::printf("statuses seen:%s\n", Join(seen).c_str());
     checks_.Expect(IsSubsequence(seen, expected),
@@ -211,7 +222,7 @@ void PatchSession::ExpectRun(const std::vector<Outcome>& outcomes,
                        std::to_string(atChooser.size()) + ", saw " +
                        std::to_string(chooserFilters_.size()));
     for (std::size_t i = 0; i < std::min(atChooser.size(), chooserFilters_.size()); ++i) {
-        const std::string name = ArchiveName(i);
+        const std::string name = ArchiveName(i % demo::kArchiveBases.size());
         checks_.Expect(chooserFilters_[i].empty() || chooserFilters_[i] == name,
                        "chooser " + std::to_string(i + 1) + " offers " + name + ", shows \"" +
                            chooserFilters_[i] + "\"");

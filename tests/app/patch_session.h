@@ -45,7 +45,7 @@ struct ChooserAnswer {
 
 // What each archive of the list comes to; the expected statuses and error
 // boxes follow from it.
-enum class Outcome { Patched, Skipped, UnpackFails, PackFails, Refused };
+enum class Outcome { Patched, AlreadyPatched, Skipped, UnpackFails, PackFails, Refused };
 
 struct SeenMessage {
     std::string caption;
@@ -79,6 +79,9 @@ class PatchSession {
     // bridge), and that it ended with "Status: Done".
     void ExpectRun(const std::vector<Outcome>& outcomes, const std::vector<SeenMessage>& messages,
                    bool payloadsWritten = true);
+    // The same for several runs of one session, in order, each with its outcomes.
+    void ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
+                    const std::vector<SeenMessage>& messages, bool payloadsWritten = true);
 
     void ExpectTemporaryFoldersGone();
     // Closes the main window and expects the patcher to end with exit code 0.

@@ -201,6 +201,38 @@ void SecondApplyIgnored(const DriverSettings& settings, Checks& checks) {
     session.Close();
 }
 
+// "Apply patch" stays enabled after a run. A second run over the patched archives
+// finds every payload in place, packs nothing and keeps each ".bak", the original.
+void SecondRunKeepsOriginals(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "second_run_keeps_originals", checks);
+    if (!session.Ready())
+        return;
+    auto chooseAll = [&](int index, const OwnedDialog&) { return ChooseListed(session, index); };
+    if (!session.Run(chooseAll))
+        return;
+    ExpectOutcomes(checks, session, kAllPatched);
+    std::vector<demo::Bytes> patched;
+    for (const auto& archive : session.Fixture().Archives()) {
+        patched.emplace_back();
+        ReadFileBytes(archive.path, patched.back());
+    }
+    if (!session.Run(chooseAll))
+        return;
+    session.ExpectRuns({kAllPatched, std::vector<Outcome>(5, Outcome::AlreadyPatched)}, {});
+    // The archives as the first run left them, and the originals still in ".bak".
+    ExpectOutcomes(checks, session, kAllPatched);
+    const auto& archives = session.Fixture().Archives();
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        demo::Bytes now;
+        checks.Expect(ReadFileBytes(archives[i].path, now) && now == patched[i],
+                      archives[i].base + ".pbo is as the first run left it");
+        checks.Expect(!FileExists(archives[i].path + ".kv~"),
+                      archives[i].base + ".pbo has no unfinished file beside it");
+    }
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
 void CloseDuringRun(const DriverSettings& settings, Checks& checks) {
     PatchSession session(settings, "close_during_run", checks);
     if (!session.Ready())
@@ -317,6 +349,8 @@ const std::vector<Scenario>& Scenarios() {
          PayloadsUnwritable},
         {"second_apply_ignored", "Apply patch pressed again during the run", SecondApplyIgnored},
         {"close_during_run", "close request during the run closes after it", CloseDuringRun},
+        {"second_run_keeps_originals", "a second run finds the archives patched; .bak kept",
+         SecondRunKeepsOriginals},
         {"other_name_refused", "a file of another name is refused, nothing touched",
          OtherNameRefused},
         {"demo_run", "patch the add-on given with --addon and report", DemoRun},

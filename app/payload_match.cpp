@@ -1,0 +1,71 @@
+#include "payload_match.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "win_handles.h"
+
+namespace {
+
+constexpr DWORD kChunk = 64 * 1024;
+
+UniqueFile OpenForReading(const std::string& path) {
+    return UniqueFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+bool SameBytes(const std::string& first, const std::string& second) {
+    const UniqueFile a = OpenForReading(first);
+    const UniqueFile b = OpenForReading(second);
+    LARGE_INTEGER sizeA;
+    LARGE_INTEGER sizeB;
+    if (!a.IsOpen() || !b.IsOpen() || !GetFileSizeEx(a.Get(), &sizeA) ||
+        !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
+        return false;
+    std::vector<char> bufferA(kChunk);
+    std::vector<char> bufferB(kChunk);
+    for (LONGLONG left = sizeA.QuadPart; left > 0;) {
+        const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
+        DWORD gotA = 0;
+        DWORD gotB = 0;
+        if (!ReadFile(a.Get(), bufferA.data(), want, &gotA, nullptr) ||
+            !ReadFile(b.Get(), bufferB.data(), want, &gotB, nullptr) || gotA != want ||
+            gotB != want || std::memcmp(bufferA.data(), bufferB.data(), want) != 0)
+            return false;
+        left -= want;
+    }
+    return true;
+}
+
+// Walks `payloadFolder` depth-first; counts the files seen in `files`.
+bool AllPresent(const std::string& payloadFolder, const std::string& unpackedFolder, int& files) {
+    WIN32_FIND_DATAA found;
+    const UniqueFind listing(FindFirstFileA((payloadFolder + "\\*").c_str(), &found));
+    if (!listing.IsOpen())
+        return false;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string payload = payloadFolder + "\\" + name;
+        const std::string unpacked = unpackedFolder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!AllPresent(payload, unpacked, files))
+                return false;
+        } else {
+            ++files;
+            if (!SameBytes(payload, unpacked))
+                return false;
+        }
+    } while (FindNextFileA(listing.Get(), &found));
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+bool PayloadsAlreadyInPlace(const std::string& payloadFolder, const std::string& unpackedFolder) {
+    int files = 0;
+    return AllPresent(payloadFolder, unpackedFolder, files) && files > 0;
+}
