@@ -25,14 +25,14 @@ bool PackCompressed(PackSession& session) {
         const std::vector<std::uint8_t> block = pbo::EncodeTokens(content, [&](std::size_t pos) {
             done = start + static_cast<std::uint32_t>(pos);
             if (done % 1000 == 0)
-                ReportProgress(session.progressBar(), session.percentLabel(), done, total);
+                session.progress().report(done, total);
         });
         if (!session.append(block))
             return false;
         if (!session.patchU32(static_cast<std::uint32_t>(slot.sizeFieldOffset),
                               static_cast<std::uint32_t>(block.size())))
             return false;
-        ReportProgress(session.progressBar(), session.percentLabel(), done, total);
+        session.progress().report(done, total);
     }
     return session.finish();
 }

@@ -27,17 +27,20 @@ std::string ChecksumMismatchText(const std::string& name, const pbo::EntryResult
 
 class Extraction {
   public:
-    Extraction(const WorkerArgs& args, FileSystem& files) : args_(args), files_(files) {}
+    Extraction(const WorkerArgs& args, FileSystem& files)
+        : args_(args), files_(files), progress_(args.progressBar, args.percentLabel) {}
+
+    void resetProgress() { progress_.reset(); }
 
     bool run(const std::string& archivePath, const std::string& destination) {
         const long bias = ZoneBias();
 
-        SetControlText(args_.percentLabel, "load file");
+        progress_.showText("load file");
         std::vector<std::uint8_t> image;
         if (files_.readWholeFile(archivePath, image) != ReadStatus::Ok)
             return false;
 
-        SetControlText(args_.percentLabel, "read entries");
+        progress_.showText("read entries");
         pbo::Header header;
         if (pbo::ParseHeader(image, header) != pbo::HeaderStatus::Ok)
             return false;
@@ -48,13 +51,13 @@ class Extraction {
             DeleteFolderTree(folder);
         CreateFolderPath(folder);
 
-        SetControlText(args_.percentLabel, "0 %");
+        progress_.showText("0 %");
         pbo::ByteReader in(image, header.dataStart);
         std::vector<std::uint8_t> contents;
         for (const pbo::EntryRecord& entry : header.entries) {
             if (!extractEntry(in, entry, folder, bias, contents))
                 return false;
-            ReportProgress(args_.progressBar, args_.percentLabel, done_, total_);
+            progress_.report(done_, total_);
         }
         return true;
     }
@@ -77,7 +80,7 @@ class Extraction {
         auto onGroup = [&](std::size_t produced) {
             done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
             if (done_ % 1000 == 0)
-                ReportProgress(args_.progressBar, args_.percentLabel, done_, total_);
+                progress_.report(done_, total_);
         };
 
         const bool writable =
@@ -104,6 +107,7 @@ class Extraction {
 
     const WorkerArgs& args_;
     FileSystem& files_;
+    ProgressDisplay progress_;
     std::int32_t done_ = 0;
     std::int32_t total_ = 0;
 };
@@ -117,9 +121,9 @@ bool DecompressArchive(const WorkerArgs& args, FileSystem& files) {
         ShowErrorBox(args.owner, MissingInputText("File does not exists", archivePath));
         return false;
     }
-    ResetProgress(args.progressBar);
     try {
         Extraction extraction(args, files);
+        extraction.resetProgress();
         return extraction.run(archivePath, destination);
     } catch (const std::bad_alloc&) {
         return false;

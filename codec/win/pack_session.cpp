@@ -44,7 +44,7 @@ bool PackSession::begin() {
         ShowErrorBox(args_.owner, MissingInputText("Directory does not exists", destination));
         return false;
     }
-    ResetProgress(args_.progressBar);
+    progress_.reset();
     if (!source.empty() && source.back() == '\\')
         source.pop_back();
     scan_.basePath = source;
@@ -88,7 +88,7 @@ void PackSession::restoreBackup() {
 bool PackSession::scanAndWriteHeader(ScanVariant variant) {
     scan_.variant = variant;
     scan_.bias = ZoneBias();
-    SetControlText(args_.percentLabel, "read entries");
+    progress_.showText("read entries");
     ScanFolder(scan_, scan_.basePath);
 
     // A size the format cannot hold is refused before anything is written.

@@ -13,13 +13,15 @@
 
 #include "file_io.h"
 #include "folder_scan.h"
+#include "progress.h"
 #include "worker_args.h"
 
 namespace kvr {
 
 class PackSession {
   public:
-    PackSession(const WorkerArgs& args, FileSystem& files) : args_(args), files_(files) {}
+    PackSession(const WorkerArgs& args, FileSystem& files)
+        : args_(args), files_(files), progress_(args.progressBar, args.percentLabel) {}
     ~PackSession();
     PackSession(const PackSession&) = delete;
     PackSession& operator=(const PackSession&) = delete;
@@ -56,8 +58,7 @@ class PackSession {
     bool failOutOfMemory();
 
     const ScanContext& scan() const { return scan_; }
-    HWND progressBar() const { return args_.progressBar; }
-    HWND percentLabel() const { return args_.percentLabel; }
+    ProgressDisplay& progress() { return progress_; }
 
   private:
     std::string sourcePath(const ScanSlot& slot) const;
@@ -71,6 +72,7 @@ class PackSession {
     std::string unfinishedPath_;  // where the new archive is written until it is complete
     bool movedToBackup_ = false;
     std::unique_ptr<OutputFile> archive_;
+    ProgressDisplay progress_;
     ScanContext scan_;
 };
 

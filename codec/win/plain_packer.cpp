@@ -23,7 +23,7 @@ bool PackStored(PackSession& session) {
         if (!session.append(content))
             return false;
         done += static_cast<std::uint32_t>(content.size());
-        ReportProgress(session.progressBar(), session.percentLabel(), done, total);
+        session.progress().report(done, total);
     }
     return session.finish();
 }

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <string>
+#include <charconv>
 
 #include "message_pump.h"
 
@@ -20,7 +20,15 @@ void SetControlText(HWND label, const char* text) {
     SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
+void ProgressDisplay::reset() {
+    SetProgressRange(bar_, 0, kProgressSteps);
+    SetProgressPos(bar_, 0);
+    shownPosition_ = 0;
+}
+
 namespace {
+
+constexpr ULONGLONG kPumpIntervalMs = 15;
 
 // The integer part of done / total x scale, computed exactly. A floating-point
 // quotient can land just below a whole number: with the x87 unit of a 32-bit build,
@@ -31,16 +39,39 @@ int ShareOf(std::int64_t done, std::int64_t total, int scale) {
 
 }  // namespace
 
-void ReportProgress(HWND bar, HWND label, std::int64_t done, std::int64_t total) {
-    SetProgressPos(bar, ShareOf(done, total, kProgressSteps));
-    const std::string percent = std::to_string(ShareOf(done, total, 100)) + " %";
-    SetControlText(label, percent.c_str());
-    PumpMessages();
+void ProgressDisplay::showText(std::string_view text) {
+    showTextChanged(text);
 }
 
-void ResetProgress(HWND bar) {
-    SetProgressRange(bar, 0, kProgressSteps);
-    SetProgressPos(bar, 0);
+bool ProgressDisplay::showTextChanged(std::string_view text) {
+    if (textShown_ && text == shownText_)
+        return false;
+    shownText_ = text;
+    textShown_ = true;
+    SetControlText(label_, shownText_.c_str());
+    return true;
+}
+
+bool ProgressDisplay::showPosition(int position) {
+    if (position == shownPosition_)
+        return false;
+    shownPosition_ = position;
+    SetProgressPos(bar_, position);
+    return true;
+}
+
+void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
+    bool changed = showPosition(ShareOf(done, total, kProgressSteps));
+    char percent[16];
+    char* end = std::to_chars(percent, percent + 12, ShareOf(done, total, 100)).ptr;
+    *end++ = ' ';
+    *end++ = '%';
+    changed |= showTextChanged(std::string_view(percent, static_cast<std::size_t>(end - percent)));
+    const ULONGLONG now = GetTickCount64();
+    if (changed || done >= total || now - lastPump_ >= kPumpIntervalMs) {
+        lastPump_ = now;
+        PumpMessages();
+    }
 }
 
 }  // namespace kvr

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kvr {
@@ -18,13 +19,44 @@ void SetProgressRange(HWND bar, int low, int high);
 void SetProgressPos(HWND bar, int position);
 void SetControlText(HWND label, const char* text);
 
-// Bar at the integer part of done / total x 1000, label at the integer part of
-// done / total x 100 followed by " %" (both exact, whatever the build's floating
-// point), then PumpMessages. A total of 0 counts as
-// work complete (there is nothing to divide).
-void ReportProgress(HWND bar, HWND label, std::int64_t done, std::int64_t total);
+// The bar and label of one worker call. A position or text equal to the one this
+// call last put there is not sent again: the controls pass through the same states
+// as if it were, without the window traffic (a 100 MB archive reports about
+// 100,000 times, and only 1,001 positions and 101 percentages differ). The pump
+// runs when the display changed, when the work is complete, and otherwise at least
+// every 15 ms while reports come: each pump is a round trip to the window system
+// (Wine's server), and 100,000 of them cost seconds.
+class ProgressDisplay {
+  public:
+    ProgressDisplay(HWND bar, HWND label) : bar_(bar), label_(label) {}
 
-// Steps 1 of the protocol, after a worker's argument checks.
-void ResetProgress(HWND bar);
+    // Step 1 of the protocol, after a worker's argument checks: range 0 to 1000,
+    // position 0; always sent.
+    void reset();
+
+    // Stage words, or any text, in the label.
+    void showText(std::string_view text);
+
+    // Bar at the integer part of done / total x 1000, label at the integer part of
+    // done / total x 100 followed by " %" (both exact, whatever the build's floating
+    // point), then PumpMessages (see above). A total of 0 counts as work complete
+    // (there is nothing to divide).
+    void report(std::int64_t done, std::int64_t total);
+
+    HWND bar() const { return bar_; }
+    HWND label() const { return label_; }
+
+  private:
+    // True when something was sent.
+    bool showPosition(int position);
+    bool showTextChanged(std::string_view text);
+
+    HWND bar_;
+    HWND label_;
+    int shownPosition_ = -1;  // unknown until this call sets it
+    bool textShown_ = false;
+    std::string shownText_;
+    ULONGLONG lastPump_ = 0;
+};
 
 }  // namespace kvr

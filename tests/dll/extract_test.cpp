@@ -27,13 +27,37 @@ TEST_F(ExtractTest, ReportsStagesEntriesAndEveryThousandBytesOfExpansion) {
         writeArchive("p.pbo", BuildArchive({Stored("s.bin", corpus::Random(600, 1)),
                                             LiteralCompressed("c.bin", corpus::Random(1400, 2))}));
     ASSERT_TRUE(unpack(archive, temp.path()));
-    const std::vector<ProgressEvent> expected = {
-        {"load file", 0}, {"read entries", 0}, {"0 %", 0},     {"30 %", 300},
-        {"50 %", 500},    {"100 %", 1000},     {"100 %", 1000}};
+    // The report after the last entry shows what is already shown: nothing is sent.
+    const std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0},
+                                                 {"0 %", 0},       {"30 %", 300},
+                                                 {"50 %", 500},    {"100 %", 1000}};
     EXPECT_EQ(probe.events(), expected);
+    EXPECT_EQ(probe.positionsSet(), (std::vector<int>{0, 300, 500, 1000}));
     EXPECT_EQ(probe.barMaximum(), 1000);
     EXPECT_EQ(ReadFileBytes(temp / "p\\c.bin"), corpus::Random(1400, 2));
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(ExtractTest, EveryPositionAndPercentageIsSentOnce) {
+    // 256,000 bytes expanding 8 per flag group: a report every 1,000 bytes, 256 in
+    // all. Each state the controls pass through is sent once: 101 percentages and
+    // 256 positions.
+    constexpr int kReports = 256;
+    const auto archive = writeArchive(
+        "big.pbo", BuildArchive({LiteralCompressed("c.bin", corpus::Mixed(kReports * 1000))}));
+    ASSERT_TRUE(unpack(archive, temp.path()));
+    std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0}, {"0 %", 0}};
+    std::vector<int> positions = {0};
+    for (int j = 1; j <= kReports; ++j) {
+        const int position = 1000 * j / kReports;
+        const int percent = 100 * j / kReports;
+        if (percent != 100 * (j - 1) / kReports)
+            expected.push_back({std::to_string(percent) + " %", position});
+        positions.push_back(position);
+    }
+    EXPECT_EQ(probe.events(), expected);
+    EXPECT_EQ(probe.events().size(), 3u + 100u);
+    EXPECT_EQ(probe.positionsSet(), positions);
 }
 
 TEST_F(ExtractTest, AllEmptyEntriesDoNotDivideByZero) {

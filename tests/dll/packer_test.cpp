@@ -123,9 +123,11 @@ TEST_F(PackerTest, CompressProgressAtThousandsDuringEncoding) {
     // and 36000.
     WriteTreeFile(temp.path(), "src\\spaces", Bytes(36000, ' '));
     ASSERT_TRUE(compress(temp / "src", temp.path()));
+    // The report after the file shows what the last one showed: nothing is sent.
     const std::vector<ProgressEvent> expected = {
-        {"read entries", 0}, {"50 %", 500}, {"100 %", 1000}, {"100 %", 1000}};
+        {"read entries", 0}, {"50 %", 500}, {"100 %", 1000}};
     EXPECT_EQ(probe.events(), expected);
+    EXPECT_EQ(probe.positionsSet(), (std::vector<int>{0, 500, 1000}));
 }
 
 TEST_F(PackerTest, DataSizesAddUpToTheArchive) {

@@ -20,12 +20,19 @@ ProgressProbe::ProgressProbe() {
     SetPropA(label_, kProbeProperty, this);
     originalLabelProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(label_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelProc)));
+    SetPropA(bar_, kProbeProperty, this);
+    originalBarProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(bar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarProc)));
 }
 
 ProgressProbe::~ProgressProbe() {
     if (label_) {
         SetWindowLongPtrA(label_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalLabelProc_));
         RemovePropA(label_, kProbeProperty);
+    }
+    if (bar_) {
+        SetWindowLongPtrA(bar_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalBarProc_));
+        RemovePropA(bar_, kProbeProperty);
     }
     if (window_)
         DestroyWindow(window_);
@@ -37,6 +44,13 @@ LRESULT CALLBACK ProgressProbe::LabelProc(HWND label, UINT message, WPARAM wPara
         probe->events_.push_back({reinterpret_cast<const char*>(lParam), probe->barPosition()});
     }
     return CallWindowProcA(probe->originalLabelProc_, label, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ProgressProbe::BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* probe = static_cast<ProgressProbe*>(GetPropA(bar, kProbeProperty));
+    if (message == PBM_SETPOS && probe)
+        probe->positions_.push_back(static_cast<int>(wParam));
+    return CallWindowProcA(probe->originalBarProc_, bar, message, wParam, lParam);
 }
 
 int ProgressProbe::barPosition() const {
