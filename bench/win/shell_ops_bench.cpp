@@ -1,0 +1,111 @@
+// Usage: WINEPREFIX=... tools/wine-run.sh build/<dir>/bench/win/shell_ops_bench.exe TREE [ROUNDS]
+//
+// Times the patcher's folder operations on copies of TREE (for instance an unpacked
+// archive): DeleteFolder (SHFileOperationA FO_DELETE) against removing the same
+// tree file by file (DeleteFileA, RemoveDirectoryA), and CopyFolder (FO_COPY)
+// against CopyFileA file by file. The copies are made untimed beside TREE.
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell_ops.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+template <class OnFile, class OnFolder>
+void Walk(const std::string& folder, OnFile onFile, OnFolder onFolderDone) {
+    WIN32_FIND_DATAA item;
+    HANDLE listing = FindFirstFileA((folder + "\\*").c_str(), &item);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = item.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Walk(folder + "\\" + name, onFile, onFolderDone);
+        else
+            onFile(folder + "\\" + name);
+    } while (FindNextFileA(listing, &item));
+    FindClose(listing);
+    onFolderDone(folder);
+}
+
+void CopyTree(const std::string& from, const std::string& to) {
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA item;
+    HANDLE listing = FindFirstFileA((from + "\\*").c_str(), &item);
+    if (listing == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = item.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + "\\" + name, to + "\\" + name);
+        else
+            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+    } while (FindNextFileA(listing, &item));
+    FindClose(listing);
+}
+
+void RemoveTree(const std::string& folder) {
+    Walk(
+        folder, [](const std::string& file) { DeleteFileA(file.c_str()); },
+        [](const std::string& done) { RemoveDirectoryA(done.c_str()); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: shell_ops_bench TREE [ROUNDS]\n");
+        return 2;
+    }
+    const std::string tree = argv[1];
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const std::string work = tree + ".bench";
+    double shellDelete = 0;
+    double directDelete = 0;
+    double shellCopy = 0;
+    double directCopy = 0;
+    for (int round = 0; round < rounds; ++round) {
+        CreateDirectoryA(work.c_str(), nullptr);
+        CopyTree(tree, work + "\\a");
+        auto t = Clock::now();
+        DeleteFolder(work + "\\a");
+        shellDelete += Seconds(t);
+
+        CopyTree(tree, work + "\\a");
+        t = Clock::now();
+        RemoveTree(work + "\\a");
+        directDelete += Seconds(t);
+
+        CreateDirectoryA((work + "\\into").c_str(), nullptr);
+        t = Clock::now();
+        CopyFolder(tree, work + "\\into");
+        shellCopy += Seconds(t);
+        t = Clock::now();
+        CopyTree(tree, work + "\\direct");
+        directCopy += Seconds(t);
+        RemoveTree(work + "\\into");
+        RemoveTree(work + "\\direct");
+        RemoveDirectoryA(work.c_str());
+    }
+    std::printf("per round, %s:\n", tree.c_str());
+    std::printf("  delete: shell %.3f s, file by file %.3f s\n", shellDelete / rounds,
+                directDelete / rounds);
+    std::printf("  copy:   shell %.3f s, file by file %.3f s\n", shellCopy / rounds,
+                directCopy / rounds);
+    return 0;
+}
