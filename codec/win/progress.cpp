@@ -40,35 +40,29 @@ int ShareOf(std::int64_t done, std::int64_t total, int scale) {
 }  // namespace
 
 void ProgressDisplay::showText(std::string_view text) {
-    showTextChanged(text);
-}
-
-bool ProgressDisplay::showTextChanged(std::string_view text) {
     if (textShown_ && text == shownText_)
-        return false;
+        return;
     shownText_ = text;
     textShown_ = true;
     SetControlText(label_, shownText_.c_str());
-    return true;
 }
 
-bool ProgressDisplay::showPosition(int position) {
+void ProgressDisplay::showPosition(int position) {
     if (position == shownPosition_)
-        return false;
+        return;
     shownPosition_ = position;
     SetProgressPos(bar_, position);
-    return true;
 }
 
 void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
-    bool changed = showPosition(ShareOf(done, total, kProgressSteps));
+    showPosition(ShareOf(done, total, kProgressSteps));
     char percent[16];
     char* end = std::to_chars(percent, percent + 12, ShareOf(done, total, 100)).ptr;
     *end++ = ' ';
     *end++ = '%';
-    changed |= showTextChanged(std::string_view(percent, static_cast<std::size_t>(end - percent)));
+    showText(std::string_view(percent, static_cast<std::size_t>(end - percent)));
     const ULONGLONG now = GetTickCount64();
-    if (changed || done >= total || now - lastPump_ >= kPumpIntervalMs) {
+    if (done >= total || now - lastPump_ >= kPumpIntervalMs) {
         lastPump_ = now;
         PumpMessages();
     }

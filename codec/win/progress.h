@@ -23,9 +23,9 @@ void SetControlText(HWND label, const char* text);
 // call last put there is not sent again: the controls pass through the same states
 // as if it were, without the window traffic (a 100 MB archive reports about
 // 100,000 times, and only 1,001 positions and 101 percentages differ). The pump
-// runs when the display changed, when the work is complete, and otherwise at least
-// every 15 ms while reports come: each pump is a round trip to the window system
-// (Wine's server), and 100,000 of them cost seconds.
+// runs at most every 15 ms, about a screen refresh, and when the work is complete:
+// each pump is a round trip to the window system (Wine's server) and repaints the
+// bar, and 100,000 of them cost seconds.
 class ProgressDisplay {
   public:
     ProgressDisplay(HWND bar, HWND label) : bar_(bar), label_(label) {}
@@ -47,9 +47,7 @@ class ProgressDisplay {
     HWND label() const { return label_; }
 
   private:
-    // True when something was sent.
-    bool showPosition(int position);
-    bool showTextChanged(std::string_view text);
+    void showPosition(int position);
 
     HWND bar_;
     HWND label_;
