@@ -141,8 +141,14 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
 
     // A run killed halfway, then one to the end: the leftover goes, the archive is
     // the finished one and the user's stays in ".bak".
-    reset();
-    RunChild(temp / "src", temp / "out", whole / 2, exitCode);
+    // The child's own timing varies on a busy machine: earlier moments are tried
+    // until one is caught mid-pack.
+    for (auto delay = whole / 2; delay.count() > 0; delay /= 2) {
+        reset();
+        RunChild(temp / "src", temp / "out", delay, exitCode);
+        if (exitCode == 9 && PathExists(unfinished))
+            break;
+    }
     ASSERT_EQ(exitCode, 9u);
     ASSERT_TRUE(PathExists(unfinished));
     ASSERT_FALSE(PathExists(archive));
