@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "archive_writer.h"
 #include "corpus.h"
@@ -109,13 +110,17 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
 
     int killed = 0;
     int leftUnfinished = 0;
+    std::vector<std::chrono::milliseconds> caughtMidPack;
     for (int step = 0; step <= 12; ++step) {
         const auto delay = whole * step / 12;
         SCOPED_TRACE(delay.count());
         reset();
         RunChild(temp / "src", temp / "out", delay, exitCode);
         killed += exitCode == 9;
-        leftUnfinished += PathExists(unfinished);
+        if (PathExists(unfinished)) {
+            ++leftUnfinished;
+            caughtMidPack.push_back(delay);
+        }
         const bool named = PathExists(archive);
         const Bytes atName = named ? ReadFileBytes(archive) : Bytes{};
         const bool userAsBackup = PathExists(backup) && ReadFileBytes(backup) == userArchive;
@@ -141,16 +146,19 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
 
     // A run killed halfway, then one to the end: the leftover goes, the archive is
     // the finished one and the user's stays in ".bak".
-    // The child's own timing varies on a busy machine: earlier moments are tried
-    // until one is caught mid-pack.
-    for (auto delay = whole / 2; delay.count() > 0; delay /= 2) {
-        reset();
-        RunChild(temp / "src", temp / "out", delay, exitCode);
-        if (exitCode == 9 && PathExists(unfinished))
-            break;
+    // The child's own timing varies on a busy machine: the moments that caught a pack
+    // mid-way above are tried again until one does so once more.
+    bool caught = false;
+    for (int round = 0; round < 3 && !caught; ++round) {
+        for (const auto delay : caughtMidPack) {
+            reset();
+            RunChild(temp / "src", temp / "out", delay, exitCode);
+            caught = exitCode == 9 && PathExists(unfinished);
+            if (caught)
+                break;
+        }
     }
-    ASSERT_EQ(exitCode, 9u);
-    ASSERT_TRUE(PathExists(unfinished));
+    ASSERT_TRUE(caught);
     ASSERT_FALSE(PathExists(archive));
     RunChild(temp / "src", temp / "out", std::chrono::minutes(5), exitCode);
     EXPECT_EQ(exitCode, 0u);
