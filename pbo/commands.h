@@ -1,20 +1,48 @@
 #pragma once
 
-// The four commands. Each returns the process exit code (exit_code.h) and prints
-// its own messages: results on stdout, warnings and errors on stderr.
+// The commands. Each returns the process exit code (exit_code.h) and prints its
+// own messages: results on stdout, warnings and errors on stderr.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "archive_writer.h"
+#include "progress_bar.h"
 
 namespace pbo::cli {
 
-int ListArchive(const std::filesystem::path& archive);
-int UnpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                  bool quiet);
-// `jobs` threads read and encode the files; the archive is the same for any number.
-int PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
-               PackMethod method, unsigned jobs, bool quiet);
-int VerifyArchive(const std::filesystem::path& archive, bool quiet);
+enum class ListFormat { Table, Json, Porcelain };
+
+struct Options {
+    bool verbose = false;
+    ProgressMode progress = ProgressMode::Auto;  // Off with --quiet
+    ListFormat listFormat = ListFormat::Table;
+    // unpack
+    bool force = false;
+    bool keep = false;
+    // pack
+    PackMethod method = PackMethod::Compressed;
+    unsigned jobs = 1;  // threads that read and encode; the archive is the same for any number
+    bool autoStore = false;
+    bool dryRun = false;
+    bool noBackup = false;
+    std::vector<std::string> excludes;
+    std::string productBlock;  // a file of 46 bytes; empty: none given
+};
+
+// The file beside the unpacked entries that holds an archive's product block, and
+// that pack reads back; never an entry itself.
+inline constexpr const char* kProductBlockFile = ".pbo-product-block";
+// Exclude patterns of a folder to pack, one a line; never an entry itself.
+inline constexpr const char* kIgnoreFile = ".pboignore";
+
+int ListArchives(const std::vector<std::string>& archives, const Options& options);
+int InfoArchives(const std::vector<std::string>& archives, const Options& options);
+int VerifyArchives(const std::vector<std::string>& archives, const Options& options);
+int UnpackArchive(const std::string& archive, const std::string& folder,
+                  const std::vector<std::string>& patterns, const Options& options);
+int CatEntry(const std::string& archive, const std::string& entry, const Options& options);
+int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
 
 }  // namespace pbo::cli

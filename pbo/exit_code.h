@@ -2,11 +2,14 @@
 
 namespace pbo::cli {
 
-// The tool's contract with scripts: these three values and nothing else.
+// The tool's contract with scripts: these values and nothing else.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitDamaged = 1,  // the archive is damaged or a checksum failed
-    kExitFailure = 2,  // usage error, or a file that cannot be read, written or packed
+    // The archive is damaged, a checksum failed, or entries were left out of an
+    // unpack (names that cannot be files, names that clash in letter case).
+    kExitDamaged = 1,
+    kExitFailure = 2,        // usage error, or a file that cannot be read, written or packed
+    kExitInterrupted = 130,  // stopped by Ctrl-C, SIGINT or SIGTERM, its litter removed
 };
 
 }  // namespace pbo::cli

@@ -2,10 +2,29 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace pbo::cli {
+
+namespace {
+
+std::FILE* Open(const std::filesystem::path& path, bool forWriting) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
+#endif
+}
+
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+};
+
+}  // namespace
 
 std::string ReasonFromErrno(int error, const char* fallback) {
     return error != 0 ? std::strerror(error) : fallback;
@@ -19,46 +38,70 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
         return false;
     }
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FileCloser in{Open(path, false)};
+    if (in.file == nullptr) {
         reason = ReasonFromErrno(errno, "cannot open");
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) {
-        reason = "cannot tell its size";
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        reason = ec.message();
         return false;
     }
-    if (static_cast<std::uintmax_t>(size) > std::numeric_limits<std::size_t>::max()) {
+    if (size > std::numeric_limits<std::size_t>::max() / 2) {
         reason = "too large to hold in memory";
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        reason = ReasonFromErrno(errno, "read failed");
+    errno = 0;
+    if (std::fread(bytes.data(), 1, bytes.size(), in.file) != bytes.size()) {
+        reason = std::ferror(in.file) ? ReasonFromErrno(errno, "read failed")
+                                      : "the file shrank while it was being read";
         return false;
     }
     return true;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                    std::string& reason) {
+OutputFile::~OutputFile() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool OutputFile::create(const std::filesystem::path& path, std::string& reason) {
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    file_ = Open(path, true);
+    if (file_ == nullptr)
         reason = ReasonFromErrno(errno, "cannot create");
-        return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        reason = ReasonFromErrno(errno, "write failed");
-        return false;
-    }
-    return true;
+    return file_ != nullptr;
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes, std::string& reason) {
+    errno = 0;
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
+        return true;
+    reason = ReasonFromErrno(errno, "write failed");
+    return false;
+}
+
+bool OutputFile::rewind(std::string& reason) {
+    errno = 0;
+    if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0)
+        return true;
+    reason = ReasonFromErrno(errno, "write failed");
+    return false;
+}
+
+bool OutputFile::close(std::string& reason) {
+    errno = 0;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed)
+        return true;
+    reason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    return false;
 }
 
 }  // namespace pbo::cli

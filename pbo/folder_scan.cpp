@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "name_pattern.h"
+#include "native_names.h"
 #include "time_stamp.h"
 
 namespace pbo::cli {
@@ -11,55 +13,89 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Scan {
-    std::vector<ScannedFile>& files;
-    fs::path failedPath;
-    std::string reason;
+    const ScanRules& rules;
+    ScanResult& result;
 
     bool fail(const fs::path& path, const std::error_code& ec) {
-        failedPath = path;
-        reason = ec.message();
+        result.failedPath = path;
+        result.reason = ec.message();
         return false;
+    }
+
+    void leaveOut(LeftOutKind kind, const std::string& name) {
+        result.leftOut.push_back({kind, name});
+    }
+
+    bool excluded(const std::string& name) const {
+        return std::any_of(rules.excludePatterns.begin(), rules.excludePatterns.end(),
+                           [&](const std::string& p) { return MatchesNameOrPath(p, name, false); });
     }
 
     bool folder(const fs::path& dir, const std::string& prefix) {
         std::error_code ec;
-        std::vector<fs::directory_entry> items;
+        std::vector<std::pair<std::string, fs::directory_entry>> items;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            items.push_back(*it);
+            items.emplace_back(Utf8FromPath(it->path().filename()), *it);
         if (ec)
             return fail(dir, ec);
+        if (items.empty() && !prefix.empty()) {
+            leaveOut(LeftOutKind::EmptyFolder, prefix.substr(0, prefix.size() - 1));
+            return true;
+        }
         // Byte order, not locale order: the archive's entry order must not depend
         // on the machine that packs it.
-        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-            return a.path().filename().string() < b.path().filename().string();
-        });
-        for (const auto& item : items) {
-            const std::string name = prefix + item.path().filename().string();
-            const bool isFolder = item.is_directory(ec);
+        std::sort(items.begin(), items.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [fileName, item] : items) {
+            ec.clear();
+            const std::string name = prefix + fileName;
+            if (fileName.find('\\') != std::string::npos) {
+                // Possible in a Linux file name; an archive would read it as folders.
+                result.failedPath = item.path();
+                result.reason =
+                    "its name holds \"\\\", which an archive takes as a folder "
+                    "separator; rename it to pack it";
+                return false;
+            }
+            if (rules.isOwnOutput && rules.isOwnOutput(dir, fileName)) {
+                leaveOut(LeftOutKind::OwnOutput, name);
+                continue;
+            }
+            if (excluded(name)) {
+                leaveOut(LeftOutKind::Excluded, name);
+                continue;
+            }
+            const bool isLink = item.is_symlink(ec);
             if (ec)
                 return fail(item.path(), ec);
-            if (isFolder) {
-                // A linked folder is not descended into: a link back up the tree
-                // would otherwise pack the same files again and again.
-                if (item.is_symlink(ec))
+            const auto status = item.status(ec);  // follows a link
+            if (isLink && !fs::exists(status)) {
+                leaveOut(LeftOutKind::BrokenLink, name);
+                continue;
+            }
+            if (ec)
+                return fail(item.path(), ec);
+            if (fs::is_directory(status)) {
+                if (isLink) {
+                    leaveOut(LeftOutKind::LinkToFolder, name);
                     continue;
+                }
                 if (!folder(item.path(), name + "\\"))
                     return false;
                 continue;
             }
-            const bool isFile = item.is_regular_file(ec);
-            if (ec)
-                return fail(item.path(), ec);
-            if (!isFile)
-                continue;  // sockets, pipes and devices have no contents to pack
-            ScannedFile file{name, item.path(), item.file_size(ec), 0};
+            if (!fs::is_regular_file(status)) {
+                leaveOut(LeftOutKind::Special, name);
+                continue;
+            }
+            ScannedFile file{name, item.path(), item.file_size(ec), 0, false};
             if (ec)
                 return fail(item.path(), ec);
             const auto time = item.last_write_time(ec);
             if (ec)
                 return fail(item.path(), ec);
-            file.timeStamp = StampFromFileTime(time);
-            files.push_back(std::move(file));
+            file.timeStamp = StampFromFileTime(time, &file.timeClamped);
+            result.files.push_back(std::move(file));
         }
         return true;
     }
@@ -67,14 +103,9 @@ struct Scan {
 
 }  // namespace
 
-bool ScanFolder(const fs::path& root, std::vector<ScannedFile>& files, fs::path& failedPath,
-                std::string& reason) {
-    Scan scan{files, {}, {}};
-    if (scan.folder(root, ""))
-        return true;
-    failedPath = scan.failedPath;
-    reason = scan.reason;
-    return false;
+bool ScanFolder(const fs::path& root, const ScanRules& rules, ScanResult& result) {
+    Scan scan{rules, result};
+    return scan.folder(root, "");
 }
 
 }  // namespace pbo::cli

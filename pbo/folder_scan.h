@@ -3,9 +3,15 @@
 // The list of files to pack: depth-first, each folder's items in byte order of
 // their names, files and folders interleaved, so a folder's files stand where the
 // folder's name sorts. Folders themselves make no entry.
+//
+// Left out, and listed in `leftOut` so that the caller can say so: empty folders,
+// links to folders (a link back up the tree would otherwise be packed again and
+// again), FIFOs, sockets and devices, broken links, items matching an exclude
+// pattern, and the caller's own output files.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,11 +22,36 @@ struct ScannedFile {
     std::filesystem::path path;
     std::uintmax_t size = 0;
     std::int32_t timeStamp = 0;
+    bool timeClamped = false;  // its time lies outside what 32 bits can hold
 };
 
-// False when a folder or file of the tree cannot be listed or examined; `failedPath`
-// and `reason` then say which and why.
-bool ScanFolder(const std::filesystem::path& root, std::vector<ScannedFile>& files,
-                std::filesystem::path& failedPath, std::string& reason);
+enum class LeftOutKind { EmptyFolder, LinkToFolder, Special, BrokenLink, Excluded, OwnOutput };
+
+struct LeftOutItem {
+    LeftOutKind kind;
+    std::string name;  // as ScannedFile::name
+};
+
+struct ScanRules {
+    // Patterns (name_pattern.h) over the relative name; a matching folder is left
+    // out with everything in it.
+    std::vector<std::string> excludePatterns;
+    // True for an item that must never be packed whatever its name (the archive
+    // being written, its backup and temporary file): given the folder it lies in
+    // and its file name.
+    std::function<bool(const std::filesystem::path& folder, const std::string& fileName)>
+        isOwnOutput;
+};
+
+struct ScanResult {
+    std::vector<ScannedFile> files;
+    std::vector<LeftOutItem> leftOut;
+    // Set when a folder or file of the tree could not be listed or examined.
+    std::filesystem::path failedPath;
+    std::string reason;
+};
+
+// False when the scan failed (result.failedPath and result.reason say why).
+bool ScanFolder(const std::filesystem::path& root, const ScanRules& rules, ScanResult& result);
 
 }  // namespace pbo::cli

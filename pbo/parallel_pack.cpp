@@ -3,6 +3,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "interrupt.h"
 #include "ordered_jobs.h"
 #include "report.h"
 
@@ -13,14 +14,15 @@ namespace {
 struct PackedFile {
     std::vector<std::uint8_t> block;
     std::size_t contentSize = 0;
+    bool stored = false;  // --auto stored it: compressing would not have made it smaller
     std::string failure;  // why the file could not be packed; empty when it was
 };
 
 }  // namespace
 
-bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, unsigned jobs,
-                     std::vector<EntryRecord>& records, std::ofstream& out,
-                     const std::filesystem::path& archivePath, ProgressBar& progress) {
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, bool autoStore,
+                     unsigned jobs, std::vector<EntryRecord>& records, OutputFile& out,
+                     const std::filesystem::path& archive, ProgressBar& progress) {
     std::vector<std::size_t> filled;  // the files that have a data block
     for (std::size_t i = 0; i < files.size(); ++i)
         if (files[i].size != 0)
@@ -42,12 +44,18 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, u
         packed.contentSize = contents.size();
         const std::uint64_t before = done;
         packed.block = PackedDataBlock(contents, method, [&](std::size_t pos) {
+            ThrowIfInterrupted();
             if (here)
                 progress.update(before + pos);
         });
+        if (autoStore && packed.block.size() >= contents.size()) {
+            packed.block = std::move(contents);
+            packed.stored = true;
+        }
         return packed;
     };
     auto write = [&](std::size_t k, PackedFile& packed) {
+        ThrowIfInterrupted();
         const ScannedFile& file = files[filled[k]];
         if (!packed.failure.empty()) {
             ReportError(file.path, packed.failure);
@@ -59,10 +67,14 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, u
             ReportError(file.path, "compresses to 2 GiB or more, which an archive cannot hold");
             return false;
         }
-        records[filled[k]].dataSize = static_cast<std::int32_t>(packed.block.size());
-        if (!out.write(reinterpret_cast<const char*>(packed.block.data()),
-                       static_cast<std::streamsize>(packed.block.size()))) {
-            ReportError(archivePath, "write failed");
+        EntryRecord& record = records[filled[k]];
+        if (packed.stored)
+            record =
+                PackedRecord(file.name, packed.contentSize, file.timeStamp, PackMethod::Stored);
+        record.dataSize = static_cast<std::int32_t>(packed.block.size());
+        std::string reason;
+        if (!out.write(packed.block, reason)) {
+            ReportError(archive, "cannot write: " + reason);
             return false;
         }
         return true;

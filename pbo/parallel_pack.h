@@ -6,11 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "archive_format.h"
 #include "archive_writer.h"
+#include "file_io.h"
 #include "folder_scan.h"
 #include "progress_bar.h"
 
@@ -21,10 +21,13 @@ namespace pbo::cli {
 inline constexpr std::uintmax_t kSizeLimit = std::uintmax_t{1} << 31;
 
 // Writes the data block of every non-empty file of `files` to `out` in order and
-// sets its record's data size in `records` (same order as `files`). Reports any
-// failure itself (`archivePath` names the file being written) and returns false.
-bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, unsigned jobs,
-                     std::vector<EntryRecord>& records, std::ofstream& out,
-                     const std::filesystem::path& archivePath, ProgressBar& progress);
+// sets its record's data size in `records` (same order as `files`). With
+// `autoStore`, a file whose compressed block would not be smaller is stored, and
+// its record says so. Reports any failure itself (naming `archive`, the archive
+// the user asked for, when the write fails) and returns false. An interrupt
+// (interrupt.h) unwinds from here once the threads have stopped.
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, bool autoStore,
+                     unsigned jobs, std::vector<EntryRecord>& records, OutputFile& out,
+                     const std::filesystem::path& archive, ProgressBar& progress);
 
 }  // namespace pbo::cli

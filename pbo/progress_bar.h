@@ -1,17 +1,23 @@
 #pragma once
 
-// A one-line progress bar on stderr. It appears only when stderr is a terminal and
-// the work has already taken half a second, so short runs and redirected output
-// stay clean.
+// A one-line progress bar on stderr: bar, percentage, MB/s and time left, fitted
+// to the terminal's width. It appears only when stderr is a terminal and the work
+// has already taken half a second, so short runs and redirected output stay
+// clean; `forced` shows it at once, wherever stderr goes.
+// Every message on stderr (report.h) clears the bar first, so no message is ever
+// printed on the bar's line.
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace pbo::cli {
 
+enum class ProgressMode { Auto, Off, Forced };
+
 class ProgressBar {
   public:
-    ProgressBar(std::uint64_t total, bool quiet);
+    ProgressBar(std::uint64_t total, ProgressMode mode);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -20,11 +26,19 @@ class ProgressBar {
     // Clears the bar so that the next message starts on a clean line.
     void finish();
 
+    // Clears whichever bar is on screen; report.h calls it before every message.
+    static void ClearShown();
+
+    // The line drawn for `done` of `total` after `elapsed`, at most `columns` wide.
+    static std::string Line(std::uint64_t done, std::uint64_t total,
+                            std::chrono::duration<double> elapsed, int columns);
+
   private:
     using Clock = std::chrono::steady_clock;
     std::uint64_t total_;
-    bool enabled_;
-    bool shown_ = false;
+    ProgressMode mode_;
+    int columns_;
+    std::size_t shownWidth_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDraw_{};
 };

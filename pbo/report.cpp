@@ -1,28 +1,63 @@
 #include "report.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 
+#include "exit_code.h"
 #include "file_io.h"
+#include "native_names.h"
+#include "progress_bar.h"
 
 namespace pbo::cli {
 
 void ReportError(const std::filesystem::path& file, std::string_view reason) {
-    std::cerr << "pbo: " << file.string() << ": " << reason << '\n';
+    ProgressBar::ClearShown();
+    std::cerr << "pbo: " << Utf8FromPath(file) << ": " << reason << '\n';
 }
 
 void ReportWarning(const std::filesystem::path& file, std::string_view message) {
-    std::cerr << "pbo: warning: " << file.string() << ": " << message << '\n';
+    ProgressBar::ClearShown();
+    std::cerr << "pbo: warning: " << Utf8FromPath(file) << ": " << message << '\n';
 }
 
-bool LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image) {
+void ReportNote(std::string_view message) {
+    ProgressBar::ClearShown();
+    std::cerr << "pbo: " << message << '\n';
+}
+
+std::string EscapedName(std::string_view name) {
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+int LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image) {
     std::string reason;
-    if (ReadWholeFile(archive, image, reason))
-        return true;
-    ReportError(archive, reason);
-    return false;
+    if (!ReadWholeFile(archive, image, reason)) {
+        ReportError(archive, reason);
+        return kExitFailure;
+    }
+    if (image.empty()) {
+        ReportError(archive, "empty file, not an archive");
+        return kExitDamaged;
+    }
+    return kExitOk;
 }
 
 std::string DescribeTruncatedHeader(const Header& header) {
+    if (header.entries.empty())
+        return "not an archive (no entry list: the file ends inside the first record)";
     return "damaged: the header ends without its end record, after " +
            std::to_string(header.entries.size()) + " entries";
 }
@@ -54,14 +89,26 @@ std::string DescribeEntryDamage(const EntryResult& result) {
     return "damaged: negative data size";
 }
 
+std::uint64_t EntryFileSize(const EntryRecord& entry) {
+    const std::int32_t size = entry.compressed() ? entry.contentSize : entry.dataSize;
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 std::uint64_t ExpandedTotal(const Header& header) {
     std::uint64_t total = 0;
-    for (const auto& e : header.entries) {
-        const std::int32_t size = e.compressed() ? e.contentSize : e.dataSize;
-        if (size > 0)
-            total += static_cast<std::uint64_t>(size);
-    }
+    for (const auto& e : header.entries)
+        total += EntryFileSize(e);
     return total;
+}
+
+bool FinishStdout() {
+    errno = 0;
+    std::cout.flush();
+    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed)
+        return true;
+    ReportError("standard output", ReasonFromErrno(errno, "write failed"));
+    return false;
 }
 
 }  // namespace pbo::cli

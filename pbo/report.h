@@ -1,6 +1,7 @@
 #pragma once
 
-// Messages on stderr, each naming the file or entry it is about.
+// Messages on stderr, each naming the file or entry it is about. Every message
+// clears the progress bar first.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,11 +16,19 @@ namespace pbo::cli {
 
 void ReportError(const std::filesystem::path& file, std::string_view reason);
 void ReportWarning(const std::filesystem::path& file, std::string_view message);
+// A message that names no file ("pbo: 3 entries skipped").
+void ReportNote(std::string_view message);
 
-// Reads the archive whole; reports and returns false when it cannot.
-bool LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image);
+// A name as it may go to a terminal: control bytes (and DEL) as \xNN. Other
+// bytes, UTF-8 included, stand as they are.
+std::string EscapedName(std::string_view name);
 
-// "header cut short after N entries": why a header could not be read to its end.
+// Reads the archive whole: kExitOk, or the exit code after reporting why not
+// (kExitFailure when it cannot be read, kExitDamaged for an empty file).
+int LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image);
+
+// Why a header could not be read to its end: "not an archive" when not even one
+// whole entry record came before the image ended, else "damaged: ...".
 std::string DescribeTruncatedHeader(const Header& header);
 
 // Why an entry failed its read or its checksum test, for a message that names it.
@@ -27,5 +36,13 @@ std::string DescribeEntryDamage(const EntryResult& result);
 
 // The bytes an archive expands to, for a progress bar.
 std::uint64_t ExpandedTotal(const Header& header);
+
+// The size of an entry's file: the content size of a compressed entry, the data
+// size of a stored one; 0 when the field is negative.
+std::uint64_t EntryFileSize(const EntryRecord& entry);
+
+// Stdout flushed and checked: false (reported) when it could not be written, as
+// on a full device.
+bool FinishStdout();
 
 }  // namespace pbo::cli

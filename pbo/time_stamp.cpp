@@ -9,12 +9,14 @@ namespace pbo::cli {
 
 namespace chrono = std::chrono;
 
-std::int32_t StampFromFileTime(std::filesystem::file_time_type time) {
+std::int32_t StampFromFileTime(std::filesystem::file_time_type time, bool* clamped) {
     const auto system = chrono::file_clock::to_sys(time);
     const auto seconds = chrono::floor<chrono::seconds>(system).time_since_epoch().count();
-    const auto clamped = std::clamp<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::min(),
-                                                  std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(clamped);
+    const auto held = std::clamp<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max());
+    if (clamped != nullptr)
+        *clamped = held != seconds;
+    return static_cast<std::int32_t>(held);
 }
 
 std::filesystem::file_time_type FileTimeFromStamp(std::int32_t stamp) {

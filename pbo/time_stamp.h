@@ -9,8 +9,9 @@
 namespace pbo::cli {
 
 // The file time rounded down to a whole second; times beyond the 32-bit range
-// are held at its ends rather than wrapped into another century.
-std::int32_t StampFromFileTime(std::filesystem::file_time_type time);
+// are held at its ends rather than wrapped into another century, and `clamped` (if
+// given) says so: the caller warns, since the archive cannot hold the real time.
+std::int32_t StampFromFileTime(std::filesystem::file_time_type time, bool* clamped = nullptr);
 
 std::filesystem::file_time_type FileTimeFromStamp(std::int32_t stamp);
 

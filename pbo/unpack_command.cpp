@@ -1,15 +1,17 @@
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "archive_reader.h"
-#include "byte_buffer.h"
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
-#include "file_io.h"
-#include "mapped_file.h"
+#include "interrupt.h"
+#include "name_pattern.h"
+#include "native_names.h"
+#include "output_folder.h"
 #include "progress_bar.h"
 #include "report.h"
-#include "time_stamp.h"
 
 namespace pbo::cli {
 
@@ -17,73 +19,164 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path OutputPath(const fs::path& folder, std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return folder / fs::path(name).make_preferred();
-}
+enum class Plan { Skip, Write, Replace, BadName, CaseClash, Existing };
 
-// Creates the entry's folders and writes its file with the archive's time stamp.
-bool WriteEntry(const fs::path& target, const EntryRecord& entry,
-                std::span<const std::uint8_t> contents) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) {
-        ReportError(target.parent_path(), "cannot create folder: " + ec.message());
-        return false;
+constexpr std::size_t kNamedAtMost = 20;
+
+// Entries the patterns select; false (reported) when a pattern matches none.
+bool Select(const std::vector<EntryRecord>& entries, const std::vector<std::string>& patterns,
+            const fs::path& archive, std::vector<Plan>& plan) {
+    if (patterns.empty()) {
+        std::fill(plan.begin(), plan.end(), Plan::Write);
+        return true;
     }
-    std::string reason;
-    if (!WriteWholeFile(target, contents, reason)) {
-        ReportError(target, reason);
-        return false;
+    for (const auto& pattern : patterns) {
+        bool matched = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            // Archives come from Windows, where letter case does not tell names apart.
+            if (MatchesPattern(pattern, entries[i].name, /*ignoreCase=*/true)) {
+                plan[i] = Plan::Write;
+                matched = true;
+            }
+        }
+        if (!matched) {
+            ReportError(archive, "no entry matches " + EscapedName(pattern));
+            return false;
+        }
     }
-    fs::last_write_time(target, FileTimeFromStamp(entry.timeStamp), ec);
-    if (ec)
-        ReportWarning(target, "cannot set its time: " + ec.message());
     return true;
 }
 
+#ifdef _WIN32
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
 }  // namespace
 
-int UnpackArchive(const fs::path& archive, const fs::path& folder, bool quiet) {
-    // Mapped, not read: pages come in as the entries are reached.
-    MappedFile image;
-    if (std::string reason; !image.open(archive, reason)) {
-        ReportError(archive, reason);
-        return kExitFailure;
-    }
-    ArchiveReader reader(image.bytes());
+int UnpackArchive(const std::string& archiveText, const std::string& folderText,
+                  const std::vector<std::string>& patterns, const Options& options) {
+    const fs::path archive = PathFromUtf8(archiveText);
+    const fs::path folder = PathFromUtf8(folderText);
+    std::vector<std::uint8_t> image;
+    if (const int code = LoadArchive(archive, image); code != kExitOk)
+        return code;
+    ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
         ReportError(archive, DescribeTruncatedHeader(reader.header()));
         return kExitDamaged;
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        ReportError(folder, "cannot create folder: " + ec.message());
+
+    std::vector<Plan> plan(entries.size(), Plan::Skip);
+    if (!Select(entries, patterns, archive, plan))
+        return kExitFailure;
+
+    std::size_t badNames = 0, clashes = 0;
+    std::map<std::string, std::size_t> firstOfName;  // by the name as this system compares it
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (plan[i] == Plan::Skip)
+            continue;
+        const std::string& name = entries[i].name;
+        const std::string problem = EntryNameProblem(name);
+        if (!problem.empty()) {
+            plan[i] = Plan::BadName;
+            ++badNames;
+            ReportError(archive, "skipped entry " + EscapedName(name) +
+                                     ": its name cannot be a file: " + problem);
+            continue;
+        }
+        const auto [first, isFirst] =
+            firstOfName.emplace(kNamesIgnoreCase ? CaseFoldedName(name) : name, i);
+        if (isFirst)
+            continue;
+        // A later entry of the very same name replaces the earlier one, as the
+        // library's unpacker does. Names that differ only in letter case cannot
+        // both be files here: never one silently dropped; --force lets the later
+        // win, as in the library.
+        const std::string& earlier = entries[first->second].name;
+        if (earlier == name || options.force) {
+            plan[i] = Plan::Replace;
+            if (earlier != name)
+                ReportWarning(archive, "entries " + EscapedName(earlier) + " and " +
+                                           EscapedName(name) +
+                                           " differ only in letter case; the later replaces "
+                                           "the earlier (--force)");
+            continue;
+        }
+        plan[i] = Plan::CaseClash;
+        ++clashes;
+        ReportError(archive, "skipped entry " + EscapedName(name) + ": it differs from " +
+                                 EscapedName(earlier) +
+                                 " only in letter case, and this system cannot hold both "
+                                 "(--force: the later wins)");
+    }
+
+    // Nothing already in the folder is overwritten unless asked: checked for every
+    // entry before the first file is written, so a refusal leaves the folder as it was.
+    const bool writeProductBlock = patterns.empty() && HasProductBlock(image);
+    std::vector<std::string> existing;
+    std::set<std::string> listed;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if ((plan[i] != Plan::Write && plan[i] != Plan::Replace) ||
+            !OutputFolder::Exists(folder, entries[i].name))
+            continue;
+        if (listed.insert(entries[i].name).second)
+            existing.push_back(entries[i].name);
+        plan[i] = options.force ? Plan::Replace : Plan::Existing;
+    }
+    const bool sidecarExists = writeProductBlock && OutputFolder::Exists(folder, kProductBlockFile);
+    if (sidecarExists)
+        existing.push_back(kProductBlockFile);
+    if (!existing.empty() && !options.force && !options.keep) {
+        for (std::size_t i = 0; i < existing.size() && i < kNamedAtMost; ++i)
+            ReportError(folder, EscapedName(existing[i]) + " exists");
+        if (existing.size() > kNamedAtMost)
+            ReportError(folder, "and " + std::to_string(existing.size() - kNamedAtMost) +
+                                    " more files that exist");
+        ReportNote("nothing written; --force replaces existing files, --keep leaves them");
+        return kExitFailure;
+    }
+    if (!existing.empty() && options.keep)
+        ReportNote(std::to_string(existing.size()) + " existing files kept (--keep)");
+
+    OutputFolder output;
+    std::string reason;
+    if (!output.open(folder, reason)) {
+        ReportError(folder, reason);
+        return kExitFailure;
+    }
+    if (writeProductBlock && !(sidecarExists && options.keep) &&
+        !output.write(kProductBlockFile, std::span(image).first(kProductBlockSize), 0,
+                      options.force, reason)) {
+        ReportError(folder / kProductBlockFile, reason);
         return kExitFailure;
     }
 
-    ProgressBar progress(ExpandedTotal(reader.header()), quiet);
+    ProgressBar progress(ExpandedTotal(reader.header()), options.progress);
     std::uint64_t done = 0;
+    std::size_t written = 0;
     bool damaged = false;
-    ByteBuffer contents;  // one buffer for every entry, never cleared
+    std::vector<std::uint8_t> contents;
     while (reader.hasNext()) {
+        const std::size_t index = reader.nextIndex();
         const EntryRecord& entry = reader.nextRecord();
         const std::uint64_t before = done;
-        const EntryResult result = reader.readNext(
-            contents, [&](std::size_t produced) { progress.update(before + produced); });
+        const EntryResult result = reader.readNext(contents, [&](std::size_t produced) {
+            ThrowIfInterrupted();
+            progress.update(before + produced);
+        });
+        ThrowIfInterrupted();
         done += contents.size();
         progress.update(done);
-        if (!IsSafeEntryName(entry.name)) {
-            progress.finish();
-            ReportWarning(archive, "skipped entry " + entry.name +
-                                       ": its name cannot be a file inside the folder");
+        if (plan[index] != Plan::Write && plan[index] != Plan::Replace) {
+            if (result.status == EntryStatus::Damaged)
+                damaged = true;  // reported below with the entries it hides
             continue;
         }
         if (result.status != EntryStatus::Ok) {
-            progress.finish();
-            ReportError(archive, entry.name + ": " + DescribeEntryDamage(result));
+            ReportError(archive, EscapedName(entry.name) + ": " + DescribeEntryDamage(result));
             damaged = true;
             // Contents whose block could not be read are not the entry's; contents
             // that only failed the checksum or ran into the end of the archive are
@@ -91,12 +184,32 @@ int UnpackArchive(const fs::path& archive, const fs::path& folder, bool quiet) {
             if (result.status == EntryStatus::Damaged)
                 break;
         }
-        if (!WriteEntry(OutputPath(folder, entry.name), entry, contents))
+        if (!output.write(entry.name, contents, entry.timeStamp, plan[index] == Plan::Replace,
+                          reason)) {
+            ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
+                                     Utf8FromPath(folder) + ": " + reason);
+            ReportNote("unpack stopped: " + std::to_string(written) + " of " +
+                       std::to_string(std::count_if(
+                           plan.begin(), plan.end(),
+                           [](Plan p) { return p == Plan::Write || p == Plan::Replace; })) +
+                       " entries written");
             return kExitFailure;
+        }
+        ++written;
     }
+    progress.finish();
     const std::size_t unread = entries.size() - reader.nextIndex();
-    if (unread > 0)
+    if (unread > 0) {
         ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
+        damaged = true;
+    }
+    if (badNames + clashes > 0) {
+        ReportError(archive, std::to_string(badNames + clashes) + " of " +
+                                 std::to_string(entries.size()) + " entries skipped (" +
+                                 std::to_string(badNames) + " names that cannot be files, " +
+                                 std::to_string(clashes) + " letter-case clashes)");
+        return kExitDamaged;
+    }
     return damaged ? kExitDamaged : kExitOk;
 }
 

@@ -1,57 +1,95 @@
+#include <algorithm>
 #include <iostream>
 
 #include "archive_reader.h"
-#include "byte_buffer.h"
 #include "commands.h"
+#include "entry_name.h"
 #include "exit_code.h"
-#include "mapped_file.h"
+#include "interrupt.h"
+#include "native_names.h"
 #include "progress_bar.h"
 #include "report.h"
 
 namespace pbo::cli {
 
-int VerifyArchive(const std::filesystem::path& archive, bool quiet) {
-    // Mapped, not read: pages come in as the entries are reached.
-    MappedFile image;
-    if (std::string reason; !image.open(archive, reason)) {
-        ReportError(archive, reason);
-        return kExitFailure;
-    }
-    ArchiveReader reader(image.bytes());
+namespace {
+
+int VerifyOne(const std::string& archive, const Options& options, bool several) {
+    const auto path = PathFromUtf8(archive);
+    const std::string prefix = several ? archive + ": " : "";
+    std::vector<std::uint8_t> image;
+    if (const int code = LoadArchive(path, image); code != kExitOk)
+        return code;
+    ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
-        ReportError(archive, DescribeTruncatedHeader(reader.header()));
-        std::cout << entries.size() << " entries, 0 bytes, header damaged\n";
+        ReportError(path, DescribeTruncatedHeader(reader.header()));
+        std::cout << prefix << entries.size() << " entries, 0 bytes, header damaged\n";
         return kExitDamaged;
     }
 
-    ProgressBar progress(ExpandedTotal(reader.header()), quiet);
+    ProgressBar progress(ExpandedTotal(reader.header()), options.progress);
     std::uint64_t bytes = 0;
-    std::size_t damaged = 0;
-    ByteBuffer contents;  // one buffer for every entry, never cleared
+    std::size_t damaged = 0, badNames = 0;
+    std::vector<std::uint8_t> contents;
     while (reader.hasNext()) {
-        const std::string name = reader.nextRecord().name;
+        const EntryRecord& entry = reader.nextRecord();
+        const std::string name = EscapedName(entry.name);
+        const std::string nameProblem = EntryNameProblem(entry.name);
+        if (!nameProblem.empty()) {
+            ++badNames;
+            ReportError(path, name + ": name cannot be a file: " + nameProblem);
+        }
         const std::uint64_t before = bytes;
-        const EntryResult result = reader.readNext(
-            contents, [&](std::size_t produced) { progress.update(before + produced); });
+        const std::size_t start = reader.position();
+        const EntryResult result = reader.readNext(contents, [&](std::size_t produced) {
+            ThrowIfInterrupted();
+            progress.update(before + produced);
+        });
         bytes += contents.size();
         progress.update(bytes);
-        if (result.status == EntryStatus::Ok)
+        if (result.status != EntryStatus::Ok) {
+            ++damaged;
+            ReportError(path, name + ": " + DescribeEntryDamage(result));
             continue;
-        ++damaged;
-        progress.finish();
-        ReportError(archive, name + ": " + DescribeEntryDamage(result));
+        }
+        // The reader finds a compressed block's end by expanding it; the header's
+        // data size must say the same, or another reader would lose its place.
+        const std::size_t blockSize = reader.position() - start;
+        if (entry.compressed() && static_cast<std::int64_t>(blockSize) != entry.dataSize) {
+            ++damaged;
+            ReportError(path, name + ": damaged: data size field says " +
+                                  std::to_string(entry.dataSize) + ", its data block is " +
+                                  std::to_string(blockSize) + " bytes");
+        }
     }
     // A damaged block hides where every later block starts: those entries count as
     // damaged too, though each is not named.
     const std::size_t unread = entries.size() - reader.nextIndex();
     if (unread > 0) {
-        ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
+        ReportError(path, std::to_string(unread) + " entries after it cannot be located");
         damaged += unread;
+    } else if (reader.position() < image.size()) {
+        ReportWarning(path, std::to_string(image.size() - reader.position()) +
+                                " bytes after the last entry's data belong to no entry");
     }
     progress.finish();
-    std::cout << entries.size() << " entries, " << bytes << " bytes, " << damaged << " damaged\n";
-    return damaged == 0 ? kExitOk : kExitDamaged;
+    std::cout << prefix << entries.size() << " entries, " << bytes << " bytes, " << damaged
+              << " damaged";
+    if (badNames > 0)
+        std::cout << ", " << badNames << (badNames == 1 ? " name" : " names")
+                  << " that cannot be files";
+    std::cout << '\n';
+    return damaged == 0 && badNames == 0 ? kExitOk : kExitDamaged;
+}
+
+}  // namespace
+
+int VerifyArchives(const std::vector<std::string>& archives, const Options& options) {
+    int worst = kExitOk;
+    for (const auto& archive : archives)
+        worst = std::max(worst, VerifyOne(archive, options, archives.size() > 1));
+    return worst;
 }
 
 }  // namespace pbo::cli

@@ -36,14 +36,15 @@ bool IsDeviceName(std::string_view component) {
     return false;
 }
 
-bool IsSafeComponent(std::string_view c) {
-    if (c.empty() || c == "." || c == "..")
-        return false;
-    if (c.back() == '.' || c.back() == ' ')
-        return false;
+// Empty when `c` may be a file or folder name; otherwise why not.
+std::string ComponentProblem(std::string_view c) {
+    if (c.empty())
+        return "holds an empty folder name";
+    if (c == "." || c == "..")
+        return "holds the folder name \"" + std::string(c) + "\"";
     for (unsigned char ch : c) {
         if (ch < 0x20)
-            return false;
+            return "holds a control character";
         switch (ch) {
             case '<':
             case '>':
@@ -53,28 +54,38 @@ bool IsSafeComponent(std::string_view c) {
             case '*':
             case '/':
             case ':':
-                return false;
+                return std::string("holds the character '") + static_cast<char>(ch) + "'";
             default:
                 break;
         }
     }
-    return !IsDeviceName(c);
+    if (c.back() == '.' || c.back() == ' ')
+        return "\"" + std::string(c) + "\" ends in a dot or a space";
+    if (IsDeviceName(c))
+        return "\"" + std::string(c) + "\" is a device name";
+    return {};
 }
 
 }  // namespace
 
-bool IsSafeEntryName(std::string_view name) {
+std::string EntryNameProblem(std::string_view name) {
     if (name.empty())
-        return false;
+        return "is empty";
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = name.find('\\', start);
-        if (!IsSafeComponent(name.substr(start, end == std::string_view::npos ? end : end - start)))
-            return false;
+        std::string problem =
+            ComponentProblem(name.substr(start, end == std::string_view::npos ? end : end - start));
+        if (!problem.empty())
+            return problem;
         if (end == std::string_view::npos)
-            return true;
+            return {};
         start = end + 1;
     }
+}
+
+bool IsSafeEntryName(std::string_view name) {
+    return EntryNameProblem(name).empty();
 }
 
 std::string_view EntryFolder(std::string_view name) {

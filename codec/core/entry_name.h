@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pbo {
@@ -11,6 +12,10 @@ namespace pbo {
 // COM1-9, LPT1-9, with any extension), names ending in a dot or a space, control
 // characters and < > " | ? * /.
 bool IsSafeEntryName(std::string_view name);
+
+// Why IsSafeEntryName refuses `name`, in a few words for a message that names the
+// entry ("a folder name is \"..\"", "holds the character ':'"); empty when it is safe.
+std::string EntryNameProblem(std::string_view name);
 
 // The folder part of an entry name: up to and including its last "\"; empty when
 // the name holds none.

@@ -38,7 +38,7 @@ struct CutCase {
     bool stored;
     // Where the image is cut, from the sample.
     std::size_t (*cutAt)(const Sample&);
-    int listExit;
+    int listExit;       // list reads no data, but sees data sizes that reach past the end
     const char* named;  // the entry the damage report names ("" for a header report)
     std::vector<std::string> writtenBeforeDamage;
 };
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               [](const Sample&) -> std::size_t { return 3; },
                               1,
-                              "damaged: the header",
+                              "not an archive",
                               {}},
                       CutCase{"in_end_record",
                               false,
@@ -94,19 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"in_first_block",
                               false,
                               [](const Sample& s) { return s.headerSize + 10; },
-                              0,
+                              1,
                               "a.txt",
                               {}},
                       CutCase{"in_last_checksum",
                               false,
                               [](const Sample& s) { return s.image.size() - 2; },
-                              0,
+                              1,
                               "d.txt",
                               {"a.txt", "b/c.bin"}},
                       CutCase{"in_stored_block",
                               true,
                               [](const Sample& s) { return s.headerSize + 2100; },
-                              0,
+                              1,
                               "b\\c.bin",
                               {"a.txt"}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
@@ -143,9 +143,11 @@ TEST(UnsafeNames, AreSkippedAndNothingIsWrittenOutside) {
     Save(archive, BuildArchive(items, PackMethod::Compressed));
 
     const auto unpack = RunTool({"unpack", archive, (dir / "area" / "out" / "in").string()});
-    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    // Entries left behind are not a success: exit 1, with a summary line.
+    EXPECT_EQ(unpack.exitCode, 1) << unpack.err;
     for (const auto& name : unsafe)
         EXPECT_NE(unpack.err.find("skipped entry " + name + ":"), std::string::npos) << name;
+    EXPECT_NE(unpack.err.find("6 of 7 entries skipped"), std::string::npos) << unpack.err;
     EXPECT_EQ(FilesUnder(dir.path()),
               (std::vector<std::string>{"area/evil.pbo", "area/out/in/ok/fine.txt"}));
 }

@@ -31,21 +31,18 @@ void PrintTo(const Tree& c, std::ostream* os) {
 }
 
 struct ListedEntry {
-    std::string name, method, contentSize, dataSize, time;
+    std::string name, method, size, dataSize, time;
 };
 
+// The lines of "pbo list --porcelain": five fields between tabs.
 std::vector<ListedEntry> ParseList(const std::string& text) {
     std::vector<ListedEntry> entries;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
-        for (std::size_t start = 0;;) {
-            const std::size_t gap = line.find("  ", start);
-            fields.push_back(line.substr(start, gap - start));
-            if (gap == std::string::npos)
-                break;
-            start = gap + 2;
-        }
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');)
+            fields.push_back(field);
         EXPECT_EQ(fields.size(), 5u) << line;
         if (fields.size() == 5)
             entries.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
@@ -93,7 +90,7 @@ TEST_P(RoundTrip, KeepsNamesContentsAndTimes) {
     const auto pack = RunTool(packArgs);
     ASSERT_EQ(pack.exitCode, 0) << pack.err;
 
-    const auto list = RunTool({"list", archive});
+    const auto list = RunTool({"list", "--porcelain", archive});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     const auto listed = ParseList(list.out);
     ASSERT_EQ(listed.size(), tree.files.size());
@@ -104,7 +101,7 @@ TEST_P(RoundTrip, KeepsNamesContentsAndTimes) {
                                      [&](const auto& e) { return e.name == ArchiveName(f.name); });
         ASSERT_NE(it, listed.end()) << f.name;
         EXPECT_EQ(it->method, plain ? "stored" : "compressed");
-        EXPECT_EQ(it->contentSize, plain ? "0" : std::to_string(f.contents.size()));
+        EXPECT_EQ(it->size, std::to_string(f.contents.size()));
         if (plain || f.contents.empty()) {
             EXPECT_EQ(it->dataSize, std::to_string(f.contents.size()));
         }
@@ -140,7 +137,7 @@ TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
     std::filesystem::create_directories(dir / "src" / "empty_folder");
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
 
-    const auto list = RunTool({"list", (dir / "o.pbo").string()});
+    const auto list = RunTool({"list", "--porcelain", (dir / "o.pbo").string()});
     std::vector<std::string> names;
     for (const auto& e : ParseList(list.out))
         names.push_back(e.name);
@@ -154,7 +151,7 @@ TEST(PackOrder, LinkedFoldersAreNotDescendedInto) {
     // A link back to the folder's own parent: followed, it would never end.
     std::filesystem::create_directory_symlink(dir / "src", dir / "src" / "sub" / "loop");
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
-    const auto entries = ParseList(RunTool({"list", (dir / "o.pbo").string()}).out);
+    const auto entries = ParseList(RunTool({"list", "--porcelain", (dir / "o.pbo").string()}).out);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "sub\\f.txt");
 }
@@ -182,7 +179,7 @@ TEST_P(OneFileArchive, HasTheFormatsExactBytes) {
         args.insert(args.begin() + 1, "--plain");
     ASSERT_EQ(RunTool(args).exitCode, 0);
     EXPECT_EQ(ToHex(ReadFile(dir / "o.pbo")), ToHex(Hex(c.hex)));
-    EXPECT_EQ(RunTool({"list", (dir / "o.pbo").string()}).out, c.listLine);
+    EXPECT_EQ(RunTool({"list", "--porcelain", (dir / "o.pbo").string()}).out, c.listLine);
 }
 
 // The record of a.txt (name, method, content size, reserved, time stamp, data size),
@@ -195,13 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
             "61 2E 74 78 74 00  73 72 70 43  03 00 00 00  00 00 00 00  40 19 CD 42  08 00 00 00"
             "  00 00000000 00000000 00000000 00000000 00000000"
             "  07 61 62 63 26 01 00 00",
-            "a.txt  compressed  3  8  2005-07-07 12:00:00\n"},
+            "a.txt\tcompressed\t3\t8\t2005-07-07 12:00:00\n"},
         ExactCase{
             "plain", true,
             "61 2E 74 78 74 00  00 00 00 00  00 00 00 00  00 00 00 00  40 19 CD 42  03 00 00 00"
             "  00 00000000 00000000 00000000 00000000 00000000"
             "  61 62 63",
-            "a.txt  stored  0  3  2005-07-07 12:00:00\n"}),
+            "a.txt\tstored\t3\t3\t2005-07-07 12:00:00\n"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The tool streams its archive to disk and rewrites the header at the end; the core's

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, Usage,
     ::testing::Values(
         UsageCase{"help", {"--help"}, 0, "", "usage: pbo"},
-        UsageCase{"no_arguments", {}, 2, "usage: pbo", ""},
+        UsageCase{"no_arguments", {}, 2, "try 'pbo --help'", ""},
         UsageCase{"unknown_command", {"explode", "x"}, 2, "unknown command explode", ""},
         UsageCase{"unknown_option", {"list", "--fast", "a.pbo"}, 2, "unknown option --fast", ""},
         UsageCase{"list_without_archive", {"list"}, 2, "wrong number of operands", ""},

@@ -102,7 +102,9 @@ TEST_F(PboTool, SkipsHostileNamesAndWritesTheGoodEntry) {
         const fs::path archive = write(ArchiveWithHostileName(c.name));
         const fs::path folder = root_ / "out" / "x";
         fs::remove_all(root_ / "out");
-        EXPECT_EQ(run({"unpack", archive.string(), folder.string()}), 0);
+        // The hostile entry is skipped, and an unpack that left an entry behind says
+        // so in its exit code.
+        EXPECT_EQ(run({"unpack", archive.string(), folder.string()}), 1);
         std::ifstream good(folder / "good" / "after.txt", std::ios::binary);
         const Bytes got((std::istreambuf_iterator<char>(good)), {});
         EXPECT_EQ(got, GoodContents());

@@ -1,0 +1,290 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string_view>
+
+#include "exit_code.h"
+#include "native_names.h"
+#include "ordered_jobs.h"
+
+namespace pbo::cli {
+
+namespace {
+
+struct CommandSpec {
+    const char* name;
+    std::size_t minOperands;
+    std::size_t maxOperands;  // SIZE_MAX: any number
+    const char* usage;
+};
+
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+constexpr CommandSpec kCommands[] = {
+    {"list", 1, kAny,
+     "pbo list [--json | --porcelain] ARCHIVE...\n"
+     "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
+     "  header row and totals. --porcelain: tab-separated, no header or totals;\n"
+     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n"},
+    {"info", 1, kAny,
+     "pbo info ARCHIVE...\n"
+     "  The product block (the optional 46 bytes before the entry list) and the\n"
+     "  header's totals.\n"},
+    {"verify", 1, kAny,
+     "pbo verify ARCHIVE...\n"
+     "  Expands every entry and tests every checksum and data size; reports\n"
+     "  entries whose names cannot be files.\n"},
+    {"unpack", 2, kAny,
+     "pbo unpack [--force | --keep] ARCHIVE DIR [PATTERN...]\n"
+     "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
+     "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
+     "  case ignored). Existing files are not overwritten: --force replaces them,\n"
+     "  --keep leaves them and skips their entries. A product block goes to\n"
+     "  DIR/.pbo-product-block, which pack reads back.\n"},
+    {"cat", 2, 2,
+     "pbo cat ARCHIVE ENTRY\n"
+     "  Writes one entry's contents to standard output.\n"},
+    {"pack", 2, 2,
+     "pbo pack [--plain | --auto] [--exclude PATTERN]... [--dry-run] [--no-backup]\n"
+     "         [--product-block FILE] [--jobs N] DIR ARCHIVE\n"
+     "  Packs DIR into ARCHIVE, every file compressed (--plain: stored; --auto:\n"
+     "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
+     "  is kept as ARCHIVE.bak unless --no-backup. --exclude and the lines of\n"
+     "  DIR/.pboignore leave out what they match (a pattern without \"/\" or \"\\\"\n"
+     "  matches a name at any depth). --dry-run lists what would be packed.\n"
+     "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
+     "  N threads read and encode (default: one per processor); the archive is\n"
+     "  the same for any N.\n"},
+};
+
+constexpr const char* kGeneralUsage =
+    "usage: pbo [OPTIONS] COMMAND ...\n"
+    "Commands:\n"
+    "  list, info, verify, unpack, cat, pack   (pbo help COMMAND for each)\n"
+    "Options for every command:\n"
+    "  -q, --quiet      no progress bar\n"
+    "  -v, --verbose    name each item left out of a pack\n"
+    "  --progress       a progress bar even when stderr is not a terminal\n"
+    "  -h, --help       this text; with a command, that command's usage\n"
+    "  --version        the tool's version\n"
+    "  --               ends the options\n";
+
+constexpr const char* kExitCodes =
+    "Exit status: 0 success; 1 damaged archive, failed checksum, or entries left\n"
+    "out of an unpack; 2 usage error or a file that cannot be read or written;\n"
+    "130 interrupted.\n";
+
+const CommandSpec* FindCommand(std::string_view name) {
+    for (const auto& c : kCommands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+void PrintFullUsage() {
+    std::cout << kGeneralUsage << '\n';
+    for (const auto& c : kCommands)
+        std::cout << c.usage;
+    std::cout << '\n' << kExitCodes;
+}
+
+int UsageError(std::string_view why) {
+    std::cerr << "pbo: " << why << "; try 'pbo --help'\n";
+    return kExitFailure;
+}
+
+// The commands an option belongs to; empty for the options of every command.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    std::vector<std::string_view> commands;
+};
+
+const std::vector<OptionSpec>& Options_() {
+    static const std::vector<OptionSpec> options = {
+        {"--quiet", false, {}},
+        {"-q", false, {}},
+        {"--verbose", false, {}},
+        {"-v", false, {}},
+        {"--progress", false, {}},
+        {"--json", false, {"list"}},
+        {"--porcelain", false, {"list"}},
+        {"--force", false, {"unpack"}},
+        {"--keep", false, {"unpack"}},
+        {"--plain", false, {"pack"}},
+        {"--auto", false, {"pack"}},
+        {"--dry-run", false, {"pack"}},
+        {"--no-backup", false, {"pack"}},
+        {"--exclude", true, {"pack"}},
+        {"--product-block", true, {"pack"}},
+        {"--jobs", true, {"pack"}},
+    };
+    return options;
+}
+
+struct Parsed {
+    std::string command;
+    std::vector<std::string> operands;
+    std::vector<std::pair<std::string, std::string>> options;  // name, value
+    bool help = false;
+    bool version = false;
+};
+
+// A thread count from 1 to 256; 0 when `text` is not one.
+unsigned ParseJobs(std::string_view text) {
+    unsigned n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || n > 256)
+            return 0;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    return n <= 256 ? n : 0;
+}
+
+int Apply(const std::pair<std::string, std::string>& option, Options& o) {
+    const auto& [name, value] = option;
+    if (name == "--quiet" || name == "-q")
+        o.progress = ProgressMode::Off;
+    else if (name == "--verbose" || name == "-v")
+        o.verbose = true;
+    else if (name == "--progress")
+        o.progress = ProgressMode::Forced;
+    else if (name == "--json")
+        o.listFormat = ListFormat::Json;
+    else if (name == "--porcelain")
+        o.listFormat = ListFormat::Porcelain;
+    else if (name == "--force")
+        o.force = true;
+    else if (name == "--keep")
+        o.keep = true;
+    else if (name == "--plain")
+        o.method = PackMethod::Stored;
+    else if (name == "--auto")
+        o.autoStore = true;
+    else if (name == "--dry-run")
+        o.dryRun = true;
+    else if (name == "--no-backup")
+        o.noBackup = true;
+    else if (name == "--exclude")
+        o.excludes.push_back(value);
+    else if (name == "--product-block")
+        o.productBlock = value;
+    else if (name == "--jobs")
+        o.jobs = ParseJobs(value);
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& words) {
+    Parsed parsed;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            if (parsed.command.empty())
+                parsed.command = word;
+            else
+                parsed.operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (word == "--version") {
+            parsed.version = true;
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const auto& specs = Options_();
+        const auto spec = std::find_if(specs.begin(), specs.end(),
+                                       [&](const OptionSpec& s) { return name == s.name; });
+        if (spec == specs.end())
+            return UsageError("unknown option " + word);
+        std::string value;
+        if (spec->takesValue) {
+            if (equals != std::string::npos)
+                value = word.substr(equals + 1);
+            else if (i + 1 < words.size())
+                value = words[++i];
+            else
+                return UsageError(name + " needs a value");
+        } else if (equals != std::string::npos) {
+            return UsageError(name + " takes no value");
+        }
+        parsed.options.emplace_back(name, value);
+    }
+
+    if (parsed.version) {
+        std::cout << "pbo " << PBO_VERSION << '\n';
+        return kExitOk;
+    }
+    if (parsed.command == "help") {
+        if (parsed.operands.empty()) {
+            PrintFullUsage();
+            return kExitOk;
+        }
+        parsed.command = parsed.operands[0];
+        parsed.operands.clear();
+        parsed.help = true;
+    }
+    if (parsed.command.empty()) {
+        if (parsed.help) {
+            PrintFullUsage();
+            return kExitOk;
+        }
+        return UsageError("no command");
+    }
+    const CommandSpec* command = FindCommand(parsed.command);
+    if (command == nullptr)
+        return UsageError("unknown command " + parsed.command);
+    if (parsed.help) {
+        std::cout << "usage: " << command->usage << '\n' << kExitCodes;
+        return kExitOk;
+    }
+
+    Options options;
+    options.jobs = DefaultJobCount();
+    for (const auto& option : parsed.options) {
+        const auto& specs = Options_();
+        const auto spec = std::find_if(specs.begin(), specs.end(),
+                                       [&](const OptionSpec& s) { return option.first == s.name; });
+        if (!spec->commands.empty() && std::find(spec->commands.begin(), spec->commands.end(),
+                                                 parsed.command) == spec->commands.end())
+            return UsageError(option.first + " belongs to " + std::string(spec->commands[0]) +
+                              " only");
+        Apply(option, options);
+        if (option.first == "--jobs" && options.jobs == 0)
+            return UsageError("--jobs needs a number from 1 to 256, not " + option.second);
+    }
+    if (options.force && options.keep)
+        return UsageError("--force and --keep exclude each other");
+    if (options.autoStore && options.method == PackMethod::Stored)
+        return UsageError("--plain and --auto exclude each other");
+
+    const auto& ops = parsed.operands;
+    if (ops.size() < command->minOperands || ops.size() > command->maxOperands)
+        return UsageError("wrong number of operands for " + parsed.command);
+
+    const std::string& c = parsed.command;
+    if (c == "list")
+        return ListArchives(ExpandArchiveOperands(ops), options);
+    if (c == "info")
+        return InfoArchives(ExpandArchiveOperands(ops), options);
+    if (c == "verify")
+        return VerifyArchives(ExpandArchiveOperands(ops), options);
+    if (c == "unpack")
+        return UnpackArchive(ops[0], ops[1], {ops.begin() + 2, ops.end()}, options);
+    if (c == "cat")
+        return CatEntry(ops[0], ops[1], options);
+    return PackFolder(ops[0], ops[1], options);
+}
+
+}  // namespace pbo::cli

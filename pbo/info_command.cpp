@@ -1,0 +1,78 @@
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "archive_format.h"
+#include "commands.h"
+#include "exit_code.h"
+#include "native_names.h"
+#include "report.h"
+
+namespace pbo::cli {
+
+namespace {
+
+void PrintProductBlock(std::span<const std::uint8_t> block) {
+    std::string text;
+    for (const auto byte : block)
+        text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+    std::cout << "product block:  " << block.size() << " bytes\n  text: " << text << '\n';
+    for (std::size_t row = 0; row < block.size(); row += 16) {
+        std::cout << "  " << (row == 0 ? "hex:  " : "      ");
+        for (std::size_t i = row; i < std::min(row + 16, block.size()); ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", block[i]);
+            std::cout << hex << (i + 1 < std::min(row + 16, block.size()) ? " " : "");
+        }
+        std::cout << '\n';
+    }
+}
+
+int InfoOne(const std::string& archive) {
+    const auto path = PathFromUtf8(archive);
+    std::vector<std::uint8_t> image;
+    if (const int code = LoadArchive(path, image); code != kExitOk)
+        return code;
+    Header header;
+    const HeaderStatus status = ParseHeader(image, header);
+    std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
+    const bool hasBlock = HasProductBlock(image);
+    if (hasBlock)
+        PrintProductBlock(std::span(image).first(kProductBlockSize));
+    else
+        std::cout << "product block:  none\n";
+    if (status == HeaderStatus::Truncated) {
+        ReportError(path, DescribeTruncatedHeader(header));
+        return kExitDamaged;
+    }
+    std::size_t compressed = 0;
+    std::uint64_t contents = 0, data = 0;
+    for (const auto& e : header.entries) {
+        compressed += e.compressed() ? 1 : 0;
+        contents += EntryFileSize(e);
+        data += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
+    }
+    const std::size_t headerStart = hasBlock ? kProductBlockSize : 0;
+    std::cout << "entries:        " << header.entries.size() << " (" << compressed
+              << " compressed, " << header.entries.size() - compressed << " stored)\n"
+              << "header:         " << header.dataStart - headerStart << " bytes, from offset "
+              << headerStart << '\n'
+              << "data area:      " << image.size() - header.dataStart << " bytes, from offset "
+              << header.dataStart << " (data sizes add up to " << data << ")\n"
+              << "contents:       " << contents << " bytes\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int InfoArchives(const std::vector<std::string>& archives, const Options&) {
+    int worst = kExitOk;
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        if (i > 0)
+            std::cout << '\n';
+        worst = std::max(worst, InfoOne(archives[i]));
+    }
+    return worst;
+}
+
+}  // namespace pbo::cli

@@ -1,0 +1,139 @@
+#include "native_names.h"
+
+#include <algorithm>
+
+#include "name_pattern.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// CommandLineToArgvW
+#include <shellapi.h>
+#endif
+
+namespace pbo::cli {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+std::wstring Utf16FromUtf8(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Utf8FromUtf16(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+std::string SystemErrorText(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr)
+        return "system error " + std::to_string(error);
+    std::wstring wide(text, length);
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
+        wide.pop_back();
+    return Utf8FromUtf16(wide);
+}
+
+fs::path PathFromUtf8(const std::string& text) {
+    return fs::path(Utf16FromUtf8(text));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+    return Utf8FromUtf16(path.wstring());
+}
+
+std::string CaseFoldedName(std::string_view name) {
+    std::wstring wide = Utf16FromUtf8(std::string(name));
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return Utf8FromUtf16(wide);
+}
+
+std::vector<std::string> CommandLineWords(int, char**) {
+    std::vector<std::string> words;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return words;
+    for (int i = 1; i < count; ++i)
+        words.push_back(Utf8FromUtf16(wide[i]));
+    LocalFree(wide);
+    return words;
+}
+
+std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words) {
+    std::vector<std::string> expanded;
+    for (const auto& word : words) {
+        const fs::path path = PathFromUtf8(word);
+        const std::string pattern = Utf8FromPath(path.filename());
+        if (!HasWildcards(pattern)) {
+            expanded.push_back(word);
+            continue;
+        }
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
+        std::vector<std::string> matches;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = Utf8FromPath(it->path().filename());
+            // Windows file names ignore letter case, and so does the expansion.
+            if (MatchesPattern(pattern, name, /*ignoreCase=*/true))
+                matches.push_back(Utf8FromPath(path.has_parent_path()
+                                                   ? folder / it->path().filename()
+                                                   : it->path().filename()));
+        }
+        if (matches.empty()) {
+            expanded.push_back(word);
+            continue;
+        }
+        std::sort(matches.begin(), matches.end());
+        expanded.insert(expanded.end(), matches.begin(), matches.end());
+    }
+    return expanded;
+}
+
+#else
+
+fs::path PathFromUtf8(const std::string& text) {
+    return fs::path(text);
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+    return path.string();
+}
+
+std::string CaseFoldedName(std::string_view name) {
+    std::string folded(name);
+    for (auto& c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return folded;
+}
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words) {
+    return words;
+}
+
+#endif
+
+}  // namespace pbo::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+// Names are bytes, and the same bytes on every system: the tool takes and gives
+// every name as UTF-8. On Linux that is the file system's own form. The Windows
+// build converts between UTF-8 and the system's UTF-16 here, in one place, and
+// runs with UTF-8 as its ANSI code page (its application manifest), so that an
+// archive packed on one system unpacks under the same names on the other.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pbo::cli {
+
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The command line's words after the program name, as UTF-8. The Windows build
+// reads the UTF-16 command line itself.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
+
+// Windows shells hand "*.pbo" over as it stands; there the tool expands "*" and
+// "?" in the last part of an archive operand itself, in byte order, and leaves an
+// operand that matches nothing as it is (so its error names it). Elsewhere the
+// shell has expanded them: the words come back unchanged.
+std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words);
+
+// The key under which this system's file names compare: on Windows the name in
+// capitals as the system folds it (CharUpperBuffW), elsewhere ASCII letters in
+// capitals. Two names with one key cannot both be files on Windows.
+std::string CaseFoldedName(std::string_view name);
+
+#ifdef _WIN32
+std::wstring Utf16FromUtf8(const std::string& text);
+std::string Utf8FromUtf16(const std::wstring& wide);
+// The system's text for a GetLastError() value, as UTF-8, without its line break.
+std::string SystemErrorText(unsigned long error);
+#endif
+
+}  // namespace pbo::cli

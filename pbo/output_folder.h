@@ -1,0 +1,44 @@
+#pragma once
+
+// The folder an archive is unpacked into, and the one way files are written under
+// it. Nothing is ever written outside it: each folder on the way to an entry is
+// created or entered without following a link (openat with O_NOFOLLOW and
+// O_DIRECTORY on Unix; each part checked for a reparse point on Windows), and a
+// link where an entry's file or folder would go is refused, never written through.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pbo::cli {
+
+class OutputFolder {
+  public:
+    OutputFolder();
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    // Creates the folder (and its parents) when missing, and holds it open.
+    bool open(const std::filesystem::path& root, std::string& reason);
+
+    // Whether something (file, folder or link) already stands at the entry's place.
+    // Works before open() as well, from the path alone.
+    static bool Exists(const std::filesystem::path& root, std::string_view entryName);
+
+    // Writes the entry (a safe name, "\" separators) with its time stamp. With
+    // `replace`, an existing file is replaced as a whole (a new file renamed over
+    // it, so a hard link to it keeps its old contents); without, an existing one
+    // is an error. A partial file is removed when writing fails.
+    bool write(std::string_view entryName, std::span<const std::uint8_t> contents,
+               std::int32_t timeStamp, bool replace, std::string& reason);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pbo::cli

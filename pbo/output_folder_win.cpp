@@ -1,0 +1,161 @@
+#include <windows.h>
+
+#include <random>
+#include <vector>
+
+#include "native_names.h"
+#include "output_folder.h"
+
+namespace pbo::cli {
+
+namespace {
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    bool close() {
+        if (!valid())
+            return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+std::string LastError() {
+    return SystemErrorText(GetLastError());
+}
+
+FILETIME FileTimeFromStamp(std::int32_t stamp) {
+    // 100-ns intervals since 1601-01-01.
+    const auto ticks =
+        static_cast<ULONGLONG>((static_cast<long long>(stamp) + 11644473600LL) * 10000000LL);
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+std::vector<std::string> SplitName(std::string_view name) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('\\', start);
+        parts.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+struct OutputFolder::Impl {
+    std::wstring root;
+};
+
+OutputFolder::OutputFolder() : impl_(std::make_unique<Impl>()) {}
+OutputFolder::~OutputFolder() = default;
+
+bool OutputFolder::open(const std::filesystem::path& root, std::string& reason) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec || !std::filesystem::is_directory(root, ec)) {
+        reason = "cannot create folder: " + (ec ? ec.message() : std::string("not a folder"));
+        return false;
+    }
+    impl_->root = root.wstring();
+    return true;
+}
+
+bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view entryName) {
+    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(entryName));
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
+                         std::int32_t timeStamp, bool replace, std::string& reason) {
+    const auto parts = SplitName(entryName);
+    std::wstring path = impl_->root;
+    std::string walked;
+    // Each folder on the way checked, created where missing; a reparse point (a
+    // link or junction) is never entered.
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += parts[i] + "\\";
+        path += L"\\" + Utf16FromUtf8(parts[i]);
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(path.c_str(), nullptr) &&
+                GetLastError() != ERROR_ALREADY_EXISTS) {
+                reason = "cannot create folder " + walked + ": " + LastError();
+                return false;
+            }
+            attributes = GetFileAttributesW(path.c_str());
+        }
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            reason = walked + " is a link or a file, not a folder; not followed";
+            return false;
+        }
+    }
+    const std::wstring leaf = Utf16FromUtf8(parts.back());
+    const std::wstring target = path + L"\\" + leaf;
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    const bool exists = existing != INVALID_FILE_ATTRIBUTES;
+    if (exists && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        reason = "a link stands where its file would go; not followed";
+        return false;
+    }
+    if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "a folder stands where its file would go";
+        return false;
+    }
+    if (exists && !replace) {
+        reason = "exists";
+        return false;
+    }
+    std::wstring created = target;
+    if (exists) {
+        std::random_device random;
+        created = path + L"\\." + leaf.substr(0, 200) + L"." + std::to_wstring(random()) + L".tmp";
+    }
+    FileHandle file(CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        reason = "cannot create: " + LastError();
+        return false;
+    }
+    bool ok = true;
+    while (ok && !contents.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), contents.data(), chunk, &written, nullptr) || written == 0) {
+            reason = LastError();
+            ok = false;
+        }
+        contents = contents.subspan(written);
+    }
+    const FILETIME time = FileTimeFromStamp(timeStamp);
+    if (ok && !SetFileTime(file.get(), nullptr, nullptr, &time)) {
+        reason = "cannot set its time: " + LastError();
+        ok = false;
+    }
+    if (!file.close() && ok) {
+        reason = LastError();
+        ok = false;
+    }
+    if (ok && exists && !MoveFileExW(created.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        reason = "cannot replace: " + LastError();
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(created.c_str());
+    return ok;
+}
+
+}  // namespace pbo::cli
