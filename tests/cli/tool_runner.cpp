@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,36 +28,58 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::string ToolPath() {
+    const char* other = std::getenv("PBO_TOOL");
+    return other != nullptr && *other != '\0' ? other : PBO_TOOL_PATH;
+}
+
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& args) {
+ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
     TempDir capture;
-    const auto outPath = capture.path() / "stdout";
-    const auto errPath = capture.path() / "stderr";
+    const auto outPath =
+        setup.stdoutPath.empty() ? (capture.path() / "stdout").string() : setup.stdoutPath;
+    const auto errPath = (capture.path() / "stderr").string();
 
-    std::vector<char*> argv;
-    std::string program = PBO_TOOL_PATH;
-    argv.push_back(program.data());
+    std::string program = ToolPath();
     std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    argv.push_back(program.data());
     for (auto& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = setup.env;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
     ToolRun run;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t pid = fork();
+    if (pid < 0) {
         run.err = "cannot start " + program;
         return run;
     }
+    if (pid == 0) {
+        // The child: only async-signal-safe calls until exec, but for setenv,
+        // which is fine in a single-threaded test.
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (auto& e : env)
+            putenv(e.data());
+        if (setup.fileSizeLimit > 0) {
+            // A write past the limit fails with EFBIG instead of raising SIGXFSZ.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (setup.whileRunning)
+        setup.whileRunning(pid);
 
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
@@ -71,7 +94,8 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     }
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
-    run.out = Slurp(outPath);
+    if (setup.stdoutPath.empty())
+        run.out = Slurp(outPath);
     run.err += Slurp(errPath);
     return run;
 }

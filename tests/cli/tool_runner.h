@@ -2,6 +2,10 @@
 
 // Runs the pbo tool as a child process and collects what it printed.
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +17,18 @@ struct ToolRun {
     std::string err;
 };
 
+struct RunSetup {
+    std::vector<std::string> env;      // "NAME=value", added to the environment
+    std::uintmax_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes: a disk that fills up
+    std::string stdoutPath;            // instead of capturing stdout ("/dev/full")
+    // Runs in the parent once the child is started, with its process id.
+    std::function<void(pid_t)> whileRunning;
+};
+
 // Runs the tool with `args`, stdin closed, stdout and stderr captured; kills it
-// when it has not finished within 60 seconds.
-ToolRun RunTool(const std::vector<std::string>& args);
+// when it has not finished within 60 seconds. The tool is the one this build
+// made, or the one the PBO_TOOL environment variable names (to run the same
+// tests against another build).
+ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup = {});
 
 }  // namespace pbo::test

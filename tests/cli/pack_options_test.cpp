@@ -1,0 +1,295 @@
+// Packing real trees: what is left out and said, what is refused, and the pack
+// options (excludes, dry run, backups, auto storing, product block).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <sstream>
+
+#include "archive_format.h"
+#include "archive_writer.h"
+#include "corpus.h"
+#include "temp_tree.h"
+#include "tool_runner.h"
+
+namespace pbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> EntryNames(const fs::path& archive) {
+    Header header;
+    EXPECT_EQ(ParseHeader(ReadFile(archive), header), HeaderStatus::Ok);
+    std::vector<std::string> names;
+    for (const auto& e : header.entries)
+        names.push_back(e.name);
+    return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::Text(2000, 1), 0);
+    WriteFile(dir / "src" / "self.pbo.1234abcd.tmp", corpus::FromString("litter"), 0);
+    const std::string archive = (dir / "src" / "self.pbo").string();
+    for (int round = 0; round < 3; ++round) {
+        const auto run = RunTool({"pack", (dir / "src").string(), archive});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"a.txt"})) << round;
+    }
+    EXPECT_EQ(ReadFile(archive), ReadFile(dir / "src" / "self.pbo.bak"));
+}
+
+TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("a"), 0);
+    fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
+    const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("dangling: skipped: broken link"), std::string::npos) << run.err;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(LeftOut, IsSaidInOneLineOrOneLineEachWhenVerbose) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("a"), 0);
+    fs::create_directories(dir / "src" / "empty1");
+    fs::create_directories(dir / "src" / "sub" / "empty2");
+    ASSERT_EQ(mkfifo((dir / "src" / "pipe").c_str(), 0644), 0);
+    WriteFile(dir / "elsewhere" / "x.txt", corpus::FromString("x"), 0);
+    fs::create_directory_symlink(dir / "elsewhere", dir / "src" / "linked");
+
+    const auto quiet = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(Count(quiet.err, "\n"), 1u) << quiet.err;
+    EXPECT_NE(quiet.err.find("left out 2 empty folders, 1 link to a folder, 1 FIFO, socket or "
+                             "device"),
+              std::string::npos)
+        << quiet.err;
+
+    const auto verbose =
+        RunTool({"pack", "--verbose", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(Count(verbose.err, "left out:"), 4u) << verbose.err;
+    for (const char* name : {"empty1", "empty2", "pipe", "linked"})
+        EXPECT_NE(verbose.err.find(name), std::string::npos) << name;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(SourceThatIsAFile, IsNamedAsAFile) {
+    TempDir dir;
+    WriteFile(dir / "file.txt", corpus::FromString("a"), 0);
+    const auto run = RunTool({"pack", (dir / "file.txt").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("is a file, not a folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+}
+
+struct BadNameCase {
+    const char* label;
+    std::string fileName;
+    const char* reason;
+};
+
+void PrintTo(const BadNameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class BadName : public ::testing::TestWithParam<BadNameCase> {};
+
+// Refused: an archive with such an entry could never be unpacked whole.
+TEST_P(BadName, IsRefusedWithItsReason) {
+    const auto& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "src" / "fine.txt", corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "sub" / c.fileName, corpus::FromString("b"), 0);
+    const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BadName,
+    ::testing::Values(BadNameCase{"star", "a*b.txt", "the character '*'"},
+                      BadNameCase{"question", "why?.txt", "the character '?'"},
+                      BadNameCase{"colon", "c:d.txt", "the character ':'"},
+                      BadNameCase{"pipe", "a|b", "the character '|'"},
+                      BadNameCase{"angle", "<x>", "the character '<'"},
+                      BadNameCase{"newline", "two\nlines", "control character"},
+                      BadNameCase{"device", "aux.txt", "device name"},
+                      BadNameCase{"trailing_dot", "end.", "ends in a dot"},
+                      BadNameCase{"backslash", "back\\slash", "folder separator"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
+    TempDir dir;
+    WriteFile(dir / "src" / "Index.html", corpus::FromString("upper"), 0);
+    WriteFile(dir / "src" / "index.html", corpus::FromString("lower"), 0);
+    const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Index.html and index.html differ only in letter case"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"Index.html", "index.html"}));
+}
+
+TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
+    TempDir dir;
+    WriteFile(dir / "src" / "future.txt", corpus::FromString("a"), 0);
+    const std::chrono::sys_seconds year2040{std::chrono::seconds{2208988800}};
+    fs::last_write_time(dir / "src" / "future.txt", std::chrono::file_clock::from_sys(year2040));
+    const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("future.txt: its time lies outside"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2038-01-19 03:14:07"), std::string::npos) << run.err;
+}
+
+TEST(WriteErrors, NameTheArchiveAndTheSystemsReason) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::Random(50000, 1), 0);
+    WriteFile(dir / "notafolder", corpus::FromString("x"), 0);
+    const auto create =
+        RunTool({"pack", (dir / "src").string(), (dir / "notafolder" / "o.pbo").string()});
+    EXPECT_EQ(create.exitCode, 2);
+    EXPECT_NE(create.err.find("notafolder/o.pbo: cannot create: Not a directory"),
+              std::string::npos)
+        << create.err;
+    EXPECT_EQ(create.err.find(".tmp"), std::string::npos) << create.err;
+
+    RunSetup full;
+    full.fileSizeLimit = 20000;  // the archive cannot grow past this: a full disk
+    const auto write = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}, full);
+    EXPECT_EQ(write.exitCode, 2);
+    EXPECT_NE(write.err.find("o.pbo: cannot write: File too large"), std::string::npos)
+        << write.err;
+    EXPECT_EQ(write.err.find(".tmp"), std::string::npos) << write.err;
+    EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"notafolder", "src/a.txt"}));
+}
+
+TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
+    TempDir dir;
+    for (const char* name : {"a.txt", "a.bak", "sub/b.bak", "sub/keep.txt", ".git/config",
+                             "docs/x.md", "docs/deep/y.md", "tmp/t.txt"})
+        WriteFile(dir / "src" / name, corpus::FromString(name), 0);
+    WriteFile(dir / "src" / ".pboignore", corpus::FromString("# editor litter\n*.bak\r\n\n.git\n"),
+              0);
+    const auto run = RunTool({"pack", "--exclude", "docs/*.md", "--exclude=tmp",
+                              (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"),
+              (std::vector<std::string>{"a.txt", "docs\\deep\\y.md", "sub\\keep.txt"}));
+}
+
+TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "b.bak", corpus::FromString("abc"), 0);
+    fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
+    const auto run = RunTool({"pack", "--dry-run", "--exclude", "*.bak", (dir / "src").string(),
+                              (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "a.txt  3\n1 file, 3 bytes would be packed into " +
+                           (dir / "o.pbo").string() + " (nothing written)\n");
+    EXPECT_NE(run.err.find("broken link"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+}
+
+TEST(NoBackup, ReplacesTheArchiveAndLeavesNoBackup) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "o.pbo", corpus::FromString("old archive"), 0);
+    const auto run =
+        RunTool({"pack", "--no-backup", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"a.txt"}));
+    EXPECT_FALSE(fs::exists(dir / "o.pbo.bak"));
+}
+
+TEST(Auto, StoresWhatWouldNotShrinkAndStaysReadable) {
+    TempDir dir;
+    const Bytes noise = corpus::Random(20000, 3), text = corpus::Text(20000, 4);
+    WriteFile(dir / "src" / "noise.gz", noise, 7);
+    WriteFile(dir / "src" / "text.txt", text, 8);
+    WriteFile(dir / "src" / "empty", {}, 9);
+    const auto run = RunTool({"pack", "--auto", (dir / "src").string(), (dir / "o.pbo").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    Header header;
+    const Bytes image = ReadFile(dir / "o.pbo");
+    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
+    ASSERT_EQ(header.entries.size(), 3u);
+    EXPECT_TRUE(header.entries[0].compressed());  // empty: as the default packer writes it
+    EXPECT_FALSE(header.entries[1].compressed());
+    EXPECT_EQ(header.entries[1].dataSize, 20000);
+    EXPECT_TRUE(header.entries[2].compressed());
+    EXPECT_LT(header.entries[2].dataSize, 20000);
+    // The default still compresses every file, exactly as the in-memory writer does.
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "d.pbo").string()}).exitCode, 0);
+    const std::vector<PackItem> items = {
+        {"empty", {}, 9}, {"noise.gz", noise, 7}, {"text.txt", text, 8}};
+    EXPECT_EQ(ReadFile(dir / "d.pbo"), BuildArchive(items, PackMethod::Compressed));
+    EXPECT_LT(image.size(), ReadFile(dir / "d.pbo").size());
+
+    EXPECT_EQ(RunTool({"verify", (dir / "o.pbo").string()}).exitCode, 0);
+    ASSERT_EQ(RunTool({"unpack", (dir / "o.pbo").string(), (dir / "out").string()}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "out" / "noise.gz"), noise);
+    EXPECT_EQ(ReadFile(dir / "out" / "text.txt"), text);
+}
+
+Bytes ProductBlock(char tag) {
+    Bytes block(kProductBlockSize, static_cast<std::uint8_t>(tag));
+    std::copy(kProductMark.begin(), kProductMark.end(), block.begin() + kProductMarkOffset);
+    return block;
+}
+
+TEST(ProductBlock, IsSetByOptionShownByInfoAndKeptThroughUnpackAndRepack) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "block.bin", ProductBlock('P'), 0);
+    ASSERT_EQ(RunTool({"pack", "--product-block", (dir / "block.bin").string(),
+                       (dir / "src").string(), (dir / "o.pbo").string()})
+                  .exitCode,
+              0);
+    const Bytes image = ReadFile(dir / "o.pbo");
+    ASSERT_GT(image.size(), kProductBlockSize);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + kProductBlockSize), ProductBlock('P'));
+    EXPECT_EQ(Bytes(image.begin() + kProductBlockSize, image.end()),
+              BuildArchive(std::vector<PackItem>{{"a.txt", corpus::FromString("abc"), 0}},
+                           PackMethod::Compressed));
+
+    const auto info = RunTool({"info", (dir / "o.pbo").string()});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("product block:  46 bytes"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("PPPPResistancePP"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("entries:        1 (1 compressed, 0 stored)"), std::string::npos)
+        << info.out;
+
+    // Unpack keeps it beside the files; a repack of that folder puts it back.
+    ASSERT_EQ(RunTool({"unpack", (dir / "o.pbo").string(), (dir / "out").string()}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "out" / ".pbo-product-block"), ProductBlock('P'));
+    ASSERT_EQ(RunTool({"pack", (dir / "out").string(), (dir / "again.pbo").string()}).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "again.pbo"), image);
+}
+
+TEST(ProductBlock, ThatIsNotOneIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "short.bin", Bytes(40, 'x'), 0);
+    const auto run = RunTool({"pack", "--product-block", (dir / "short.bin").string(),
+                              (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("not a product block"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+    const auto none = RunTool({"info", (dir / "short.bin").string()});
+    EXPECT_NE(none.out.find("product block:  none"), std::string::npos) << none.out;
+}
+
+}  // namespace
+}  // namespace pbo::test
