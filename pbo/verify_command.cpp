@@ -77,8 +77,9 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     std::cout << prefix << entries.size() << " entries, " << bytes << " bytes, " << damaged
               << " damaged";
     if (badNames > 0)
-        std::cout << ", " << badNames << (badNames == 1 ? " name" : " names")
-                  << " that cannot be files";
+        std::cout << ", " << badNames
+                  << (badNames == 1 ? " name that cannot be a file"
+                                    : " names that cannot be files");
     std::cout << '\n';
     return damaged == 0 && badNames == 0 ? kExitOk : kExitDamaged;
 }

@@ -41,7 +41,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
         setup.stdoutPath.empty() ? (capture.path() / "stdout").string() : setup.stdoutPath;
     const auto errPath = (capture.path() / "stderr").string();
 
-    std::string program = ToolPath();
+    std::string program = std::filesystem::absolute(ToolPath()).string();
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
     argv.push_back(program.data());
@@ -69,6 +69,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
         dup2(err, 2);
         for (auto& e : env)
             putenv(e.data());
+        if (!setup.workingFolder.empty() && chdir(setup.workingFolder.c_str()) != 0)
+            _exit(126);
         if (setup.fileSizeLimit > 0) {
             // A write past the limit fails with EFBIG instead of raising SIGXFSZ.
             signal(SIGXFSZ, SIG_IGN);

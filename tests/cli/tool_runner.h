@@ -21,6 +21,7 @@ struct RunSetup {
     std::vector<std::string> env;      // "NAME=value", added to the environment
     std::uintmax_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes: a disk that fills up
     std::string stdoutPath;            // instead of capturing stdout ("/dev/full")
+    std::string workingFolder;         // the child's current folder
     // Runs in the parent once the child is started, with its process id.
     std::function<void(pid_t)> whileRunning;
 };

@@ -55,7 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"jobs_without_number", {"pack", "d", "a.pbo", "--jobs"}, 2, "--jobs needs", ""},
         UsageCase{"jobs_zero", {"pack", "--jobs=0", "d", "a.pbo"}, 2, "--jobs needs", ""},
         UsageCase{
-            "jobs_not_a_number", {"pack", "--jobs", "two", "d", "a.pbo"}, 2, "--jobs needs", ""}),
+            "jobs_not_a_number", {"pack", "--jobs", "two", "d", "a.pbo"}, 2, "--jobs needs", ""},
+        UsageCase{"version", {"--version"}, 0, "", "pbo 1."},
+        UsageCase{"help_command", {"help", "unpack"}, 0, "", "usage: pbo unpack [--force"},
+        UsageCase{"command_help", {"pack", "--help"}, 0, "", "usage: pbo pack [--plain"},
+        UsageCase{"help_lists_exit_codes", {"--help"}, 0, "", "130 interrupted"},
+        UsageCase{"help_unknown_command", {"help", "explode"}, 2, "unknown command explode", ""},
+        UsageCase{"option_value_missing",
+                  {"pack", "d", "a.pbo", "--exclude"},
+                  2,
+                  "--exclude needs a value",
+                  ""},
+        UsageCase{"force_and_keep",
+                  {"unpack", "--force", "--keep", "a.pbo", "d"},
+                  2,
+                  "exclude each other",
+                  ""}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 class MissingFile : public ::testing::TestWithParam<std::string> {};
@@ -73,6 +88,33 @@ TEST_P(MissingFile, IsNamedWithExit2) {
     EXPECT_NE(run.err.find(missing + ": "), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
     EXPECT_FALSE(std::filesystem::exists(dir / "o.pbo"));
+}
+
+// A usage error is one line that says what is wrong and where to look, not the
+// whole usage text.
+TEST(UsageError, IsOneLine) {
+    const auto run = RunTool({"list", "--fast", "a.pbo"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "pbo: unknown option --fast; try 'pbo --help'\n");
+    EXPECT_TRUE(run.out.empty());
+}
+
+// After "--" a word that starts with "-" is an operand: here an archive name.
+TEST(DoubleDash, EndsTheOptions) {
+    TempDir dir;
+    WriteFile(dir / "-odd.pbo", Bytes(21, 0), 0);
+    WriteFile(dir / "-src" / "a.txt", {'a'}, 0);
+    RunSetup inDir;
+    inDir.workingFolder = dir.path().string();
+    const auto run = RunTool({"verify", "--", "-odd.pbo"}, inDir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "0 entries, 0 bytes, 0 damaged\n");
+    const auto quiet = RunTool({"verify", "--", "--quiet"}, inDir);
+    EXPECT_EQ(quiet.exitCode, 2);
+    EXPECT_NE(quiet.err.find("pbo: --quiet: "), std::string::npos) << quiet.err;
+    const auto pack = RunTool({"pack", "--quiet", "--", "-src", "-new.pbo"}, inDir);
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "-new.pbo"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, MissingFile,

@@ -1,0 +1,201 @@
+// What list, info and verify say about real and odd archives: sizes of stored
+// entries, names with control bytes, corrupt data sizes, files that are not
+// archives, and output that cannot be written.
+
+#include <gtest/gtest.h>
+
+#include "archive_format.h"
+#include "archive_writer.h"
+#include "corpus.h"
+#include "temp_tree.h"
+#include "tool_runner.h"
+
+namespace pbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stored a.txt (3 bytes), compressed sub\b.txt (2000 bytes), the time 2005-07-07.
+Bytes Sample(PackMethod method) {
+    static const Bytes a = corpus::FromString("abc"), b = corpus::Text(2000, 3);
+    return BuildArchive(
+        std::vector<PackItem>{{"a.txt", a, 1120737600}, {"sub\\b.txt", b, 1120737600}}, method);
+}
+
+TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(PackMethod::Stored), 0);
+    const auto run = RunTool({"list", (dir / "a.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "NAME       METHOD              SIZE        PACKED  TIME (UTC)\n"
+              "a.txt      stored                 3             3  2005-07-07 12:00:00\n"
+              "sub\\b.txt  stored              2000          2000  2005-07-07 12:00:00\n"
+              "2 entries                      2003          2003\n");
+}
+
+TEST(List, PorcelainAndJsonAreForScripts) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
+    const auto porcelain = RunTool({"list", "--porcelain", (dir / "a.pbo").string()});
+    EXPECT_EQ(porcelain.out.substr(0, porcelain.out.find('\n')),
+              "a.txt\tcompressed\t3\t8\t2005-07-07 12:00:00");
+    const auto json = RunTool({"list", "--json", (dir / "a.pbo").string()});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.front(), '[');
+    EXPECT_NE(json.out.find("{\"name\": \"sub\\\\b.txt\", \"method\": \"compressed\", \"size\": "
+                            "2000, \"dataSize\": "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"time\": \"2005-07-07T12:00:00Z\"}"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"totals\": {\"entries\": 2, \"size\": 2003"), std::string::npos)
+        << json.out;
+}
+
+TEST(List, EscapesControlBytesInNames) {
+    TempDir dir;
+    const Bytes x = corpus::FromString("x");
+    WriteFile(dir / "a.pbo",
+              BuildArchive(std::vector<PackItem>{{"evil\x1b[2Jname\n.txt", x, 0}},
+                           PackMethod::Compressed),
+              0);
+    for (const char* format : {"--porcelain", "--json"}) {
+        const auto run = RunTool({"list", format, (dir / "a.pbo").string()});
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << format;
+        EXPECT_NE(run.out.find(format == std::string("--json") ? "evil\\u001b[2Jname\\u000a.txt"
+                                                               : "evil\\x1b[2Jname\\x0a.txt"),
+                  std::string::npos)
+            << run.out;
+    }
+    const auto verify = RunTool({"verify", (dir / "a.pbo").string()});
+    EXPECT_EQ(verify.err.find('\x1b'), std::string::npos);
+}
+
+struct SizeFieldCase {
+    const char* label;
+    std::size_t entry;  // whose data size is changed
+    std::int32_t dataSize;
+    const char* listSays;
+    const char* verifySays;
+};
+
+void PrintTo(const SizeFieldCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CorruptDataSize : public ::testing::TestWithParam<SizeFieldCase> {};
+
+TEST_P(CorruptDataSize, IsReportedByListAndVerify) {
+    const auto& c = GetParam();
+    TempDir dir;
+    Bytes image = Sample(PackMethod::Compressed);
+    Header header;
+    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.entry; ++i)
+        at += header.entries[i].recordSize();
+    at += header.entries[c.entry].name.size() + kDataSizeFieldFromNameEnd;
+    StoreU32(image.data() + at, static_cast<std::uint32_t>(c.dataSize));
+    WriteFile(dir / "a.pbo", image, 0);
+
+    const auto list = RunTool({"list", (dir / "a.pbo").string()});
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_NE(list.err.find(c.listSays), std::string::npos) << list.err;
+    const auto verify = RunTool({"verify", (dir / "a.pbo").string()});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find(c.verifySays), std::string::npos) << verify.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CorruptDataSize,
+    ::testing::Values(
+        SizeFieldCase{"huge", 1, 2130707283,
+                      "sub\\b.txt: damaged: data size 2130707283 reaches past the end",
+                      "sub\\b.txt: damaged: data size field says 2130707283"},
+        SizeFieldCase{"negative", 0, -5, "a.txt: damaged: negative data size -5",
+                      "a.txt: damaged: data size field says -5"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+struct NotArchiveCase {
+    const char* label;
+    Bytes contents;
+    const char* says;
+};
+
+void PrintTo(const NotArchiveCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class NotAnArchive : public ::testing::TestWithParam<NotArchiveCase> {};
+
+TEST_P(NotAnArchive, IsCalledSo) {
+    const auto& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / "x.pbo", c.contents, 0);
+    for (const char* command : {"list", "verify", "info"}) {
+        const auto run = RunTool({command, (dir / "x.pbo").string()});
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << command << ": " << run.err;
+        EXPECT_EQ(run.err.find("end record"), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAnArchive,
+    ::testing::Values(NotArchiveCase{"empty", {}, "empty file, not an archive"},
+                      NotArchiveCase{"text", corpus::FromString("just some notes\nand more\n"),
+                                     "not an archive"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(List, ToAFullDeviceFails) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
+    RunSetup full;
+    full.stdoutPath = "/dev/full";
+    for (const char* command : {"list", "verify", "info"}) {
+        const auto run = RunTool({command, (dir / "a.pbo").string()}, full);
+        EXPECT_EQ(run.exitCode, 2) << command;
+        EXPECT_NE(run.err.find("standard output: No space left on device"), std::string::npos)
+            << run.err;
+    }
+}
+
+TEST(Verify, ReportsNamesThatCannotBeFiles) {
+    TempDir dir;
+    const Bytes x = corpus::FromString("x");
+    WriteFile(dir / "a.pbo",
+              BuildArchive(std::vector<PackItem>{{"what?.txt", x, 0}, {"fine.txt", x, 0}},
+                           PackMethod::Compressed),
+              0);
+    const auto run = RunTool({"verify", (dir / "a.pbo").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("what?.txt: name cannot be a file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "2 entries, 2 bytes, 0 damaged, 1 name that cannot be a file\n");
+}
+
+TEST(SeveralArchives, AreListedAndVerifiedInTurn) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
+    WriteFile(dir / "b.pbo", Sample(PackMethod::Stored), 0);
+    Bytes bad = Sample(PackMethod::Compressed);
+    bad.back() ^= 1;
+    WriteFile(dir / "c.pbo", bad, 0);
+    const std::string a = (dir / "a.pbo").string(), b = (dir / "b.pbo").string(),
+                      c = (dir / "c.pbo").string();
+    const auto good = RunTool({"verify", a, b});
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_EQ(good.out, a + ": 2 entries, 2003 bytes, 0 damaged\n" + b +
+                            ": 2 entries, 2003 bytes, 0 damaged\n");
+    const auto mixed = RunTool({"verify", a, c, b});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_NE(mixed.out.find(c + ": 2 entries, 2003 bytes, 1 damaged\n"), std::string::npos);
+    const auto list = RunTool({"list", "--porcelain", a, b});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_NE(list.out.find("# " + b + "\na.txt\tstored"), std::string::npos) << list.out;
+    const auto info = RunTool({"info", a, b});
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_NE(info.out.find("archive:        " + b), std::string::npos) << info.out;
+}
+
+}  // namespace
+}  // namespace pbo::test
