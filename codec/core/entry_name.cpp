@@ -36,12 +36,19 @@ bool IsDeviceName(std::string_view component) {
     return false;
 }
 
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text);
+    quoted += '"';
+    return quoted;
+}
+
 // Empty when `c` may be a file or folder name; otherwise why not.
 std::string ComponentProblem(std::string_view c) {
     if (c.empty())
         return "holds an empty folder name";
     if (c == "." || c == "..")
-        return "holds the folder name \"" + std::string(c) + "\"";
+        return "holds the folder name " + Quoted(c);
     for (unsigned char ch : c) {
         if (ch < 0x20)
             return "holds a control character";
@@ -60,9 +67,9 @@ std::string ComponentProblem(std::string_view c) {
         }
     }
     if (c.back() == '.' || c.back() == ' ')
-        return "\"" + std::string(c) + "\" ends in a dot or a space";
+        return Quoted(c) + " ends in a dot or a space";
     if (IsDeviceName(c))
-        return "\"" + std::string(c) + "\" is a device name";
+        return Quoted(c) + " is a device name";
     return {};
 }
 

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Usage: pbo_wine_test.sh PBO_EXE NATIVE_PBO WORK_DIR
+# The Windows build of pbo under Wine, for what only it does: names beyond ASCII
+# (UTF-8 through its manifest and its own conversions), letter-case clashes on
+# unpack, links in the target folder, "*.pbo" expanded by the tool, and Ctrl-C.
+# With the native build beside it (NATIVE_PBO, skipped when missing), a round
+# trip across the two builds must keep every name, byte and time.
+set -euo pipefail
+exe="$(realpath "$1")"
+native="$2"
+work="$(realpath -m "$3")"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+# Output to files, never a pipe: Wine's services would keep a pipe open.
+win() { "$root/tools/wine-run.sh" "$exe" "$@" </dev/null >out.txt 2>err.txt; }
+fail() {
+    echo "FAILED: $*" >&2
+    cat out.txt err.txt >&2 2>/dev/null || true
+    exit 1
+}
+# Every file under a folder with its size, time and contents' digest.
+listing() { (cd "$1" && find . -type f -printf '%P %s %T@\n' | sort && find . -type f -exec md5sum {} + | sort); }
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+mkdir -p src/sub/deeper
+printf 'caf' >'src/café.txt'
+printf 'x' >'src/sub/Ünïcode名.txt'
+: >src/sub/empty.bin
+head -c 200000 /dev/urandom >src/sub/deeper/noise.bin
+seq 1 20000 >src/numbers.txt
+find src -type f -exec touch -d '2005-07-07 12:00:00 UTC' {} +
+
+# Names beyond ASCII, both ways through the Windows build.
+win pack src win.pbo || fail "pack"
+win list --porcelain win.pbo || fail "list"
+grep -q $'^café.txt\t' out.txt || fail "list does not show café.txt"
+grep -q $'^sub\\\\Ünïcode名.txt\t' out.txt || fail "list does not show sub\\Ünïcode名.txt"
+win unpack win.pbo back || fail "unpack"
+[ "$(listing src)" = "$(listing back)" ] || fail "the Windows round trip changed names, bytes or times"
+
+if [ -x "$native" ]; then
+    "$native" --quiet pack src lin.pbo
+    cmp -s lin.pbo win.pbo || fail "the two builds packed different archives"
+    win unpack lin.pbo from-linux || fail "unpack of the Linux archive"
+    [ "$(listing src)" = "$(listing from-linux)" ] || fail "Linux pack, Windows unpack changed the tree"
+    "$native" --quiet unpack win.pbo from-windows
+    [ "$(listing src)" = "$(listing from-windows)" ] || fail "Windows pack, Linux unpack changed the tree"
+    echo "round trip across the builds: names, bytes and times kept"
+else
+    echo "note: no native build at $native; the cross-build round trip was not run"
+fi
+
+# "*.pbo" reaches the tool as it stands; it expands it itself.
+win verify '*.pbo' || fail "verify *.pbo"
+grep -q 'win.pbo: 5 entries' out.txt || fail "*.pbo was not expanded"
+
+# Two entries that differ only in letter case: named, exit 1, never one dropped
+# silently; with --force the later wins.
+mkdir -p clash && printf 'upper' >clash/Index.html && printf 'lower' >clash/index.html
+win pack clash clash.pbo || fail "pack of a clashing pair"
+grep -q 'differ only in letter case' err.txt || fail "pack did not warn of the clash"
+set +e
+win unpack clash.pbo clash-out
+code=$?
+set -e
+[ $code -eq 1 ] || fail "unpack of a clashing pair exited $code, not 1"
+grep -q 'skipped entry index.html' err.txt || fail "the clash was not named"
+[ "$(cat clash-out/*)" = upper ] || fail "the first of the pair was not kept"
+win unpack --force clash.pbo clash-force || fail "unpack --force of a clashing pair"
+[ "$(cat clash-force/*)" = lower ] || fail "with --force the later entry did not win"
+
+# Links in the target folder are never written through.
+mkdir -p links outside && printf 'precious' >outside/keep.txt
+ln -s ../outside links/sub
+set +e
+win unpack --force win.pbo links
+code=$?
+set -e
+[ $code -eq 2 ] || fail "unpack through a linked folder exited $code, not 2"
+grep -q 'not followed' err.txt || fail "the linked folder was not named"
+[ "$(ls outside)" = keep.txt ] && [ "$(cat outside/keep.txt)" = precious ] ||
+    fail "a file was written through the link"
+
+# Ctrl-C (Wine turns SIGINT into the console's Ctrl-C event) mid-pack: exit 130,
+# the temporary archive removed, the previous archive kept.
+mkdir -p big/src big/out && head -c 48000000 /dev/urandom >big/src/r.bin
+printf 'previous' >big/out/o.pbo
+"$root/tools/wine-run.sh" "$exe" pack big/src big/out/o.pbo </dev/null >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 1 1000); do
+    ls big/out | grep -q '\.tmp$' && break
+    sleep 0.02
+done
+sleep 0.2
+kill -INT $pid
+set +e
+wait $pid
+code=$?
+set -e
+[ $code -eq 130 ] || fail "Ctrl-C mid-pack exited $code, not 130"
+[ "$(ls big/out)" = o.pbo ] || fail "Ctrl-C left $(ls big/out | tr '\n' ' ')"
+[ "$(cat big/out/o.pbo)" = previous ] || fail "Ctrl-C touched the previous archive"
+
+echo "Windows build: names, clashes, links, *.pbo and Ctrl-C as expected"
