@@ -84,7 +84,6 @@ void PrintTable(const Header& header) {
         size += EntryFileSize(e);
         packed += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
-    const int w = static_cast<int>(nameWidth);
     char line[128];
     std::cout << std::string(nameWidth, ' ').replace(0, 4, "NAME");
     std::snprintf(line, sizeof line, "  %-10s  %12s  %12s  %s\n", "METHOD", "SIZE", "PACKED",
@@ -104,7 +103,6 @@ void PrintTable(const Header& header) {
     std::snprintf(line, sizeof line, "  %-10s  %12llu  %12llu\n", "",
                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed));
     std::cout << line;
-    static_cast<void>(w);
 }
 
 void PrintPorcelain(const Header& header) {

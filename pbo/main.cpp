@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
     using namespace pbo::cli;
     InstallInterruptHandlers();
+    const Utf8Console console;
     int code = kExitFailure;
     try {
         code = RunCommandLine(CommandLineWords(argc, argv));

@@ -66,6 +66,16 @@ std::string CaseFoldedName(std::string_view name) {
     return Utf8FromUtf16(wide);
 }
 
+Utf8Console::Utf8Console() : previous_(GetConsoleOutputCP()) {
+    if (previous_ != 0 && previous_ != CP_UTF8)
+        SetConsoleOutputCP(CP_UTF8);
+}
+
+Utf8Console::~Utf8Console() {
+    if (previous_ != 0 && previous_ != CP_UTF8)
+        SetConsoleOutputCP(previous_);
+}
+
 std::vector<std::string> CommandLineWords(int, char**) {
     std::vector<std::string> words;
     int count = 0;
@@ -125,6 +135,9 @@ std::string CaseFoldedName(std::string_view name) {
             c = static_cast<char>(c - 'a' + 'A');
     return folded;
 }
+
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
 
 std::vector<std::string> CommandLineWords(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
