@@ -12,7 +12,7 @@ namespace pbo::cli {
 
 namespace {
 
-struct CommandSpec {
+struct CommandForm {
     const char* name;
     std::size_t minOperands;
     std::size_t maxOperands;  // SIZE_MAX: any number
@@ -21,7 +21,7 @@ struct CommandSpec {
 
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandForm kCommands[] = {
     {"list", 1, kAny,
      "pbo list [--json | --porcelain] ARCHIVE...\n"
      "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
@@ -75,7 +75,7 @@ constexpr const char* kExitCodes =
     "out of an unpack; 2 usage error or a file that cannot be read or written;\n"
     "130 interrupted.\n";
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandForm* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
         if (name == c.name)
             return &c;
@@ -95,14 +95,14 @@ int UsageError(std::string_view why) {
 }
 
 // The commands an option belongs to; empty for the options of every command.
-struct OptionSpec {
+struct OptionForm {
     const char* name;
     bool takesValue;
     std::vector<std::string_view> commands;
 };
 
-const std::vector<OptionSpec>& Options_() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionForm>& KnownOptions() {
+    static const std::vector<OptionForm> options = {
         {"--quiet", false, {}},
         {"-q", false, {}},
         {"--verbose", false, {}},
@@ -142,7 +142,7 @@ unsigned ParseJobs(std::string_view text) {
     return n <= 256 ? n : 0;
 }
 
-int Apply(const std::pair<std::string, std::string>& option, Options& o) {
+void Apply(const std::pair<std::string, std::string>& option, Options& o) {
     const auto& [name, value] = option;
     if (name == "--quiet" || name == "-q")
         o.progress = ProgressMode::Off;
@@ -172,7 +172,6 @@ int Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.productBlock = value;
     else if (name == "--jobs")
         o.jobs = ParseJobs(value);
-    return kExitOk;
 }
 
 }  // namespace
@@ -203,13 +202,13 @@ int RunCommandLine(const std::vector<std::string>& words) {
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const auto& specs = Options_();
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const OptionSpec& s) { return name == s.name; });
-        if (spec == specs.end())
+        const auto& forms = KnownOptions();
+        const auto form = std::find_if(forms.begin(), forms.end(),
+                                       [&](const OptionForm& s) { return name == s.name; });
+        if (form == forms.end())
             return UsageError("unknown option " + word);
         std::string value;
-        if (spec->takesValue) {
+        if (form->takesValue) {
             if (equals != std::string::npos)
                 value = word.substr(equals + 1);
             else if (i + 1 < words.size())
@@ -242,7 +241,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
         }
         return UsageError("no command");
     }
-    const CommandSpec* command = FindCommand(parsed.command);
+    const CommandForm* command = FindCommand(parsed.command);
     if (command == nullptr)
         return UsageError("unknown command " + parsed.command);
     if (parsed.help) {
@@ -253,12 +252,12 @@ int RunCommandLine(const std::vector<std::string>& words) {
     Options options;
     options.jobs = DefaultJobCount();
     for (const auto& option : parsed.options) {
-        const auto& specs = Options_();
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const OptionSpec& s) { return option.first == s.name; });
-        if (!spec->commands.empty() && std::find(spec->commands.begin(), spec->commands.end(),
-                                                 parsed.command) == spec->commands.end())
-            return UsageError(option.first + " belongs to " + std::string(spec->commands[0]) +
+        const auto& forms = KnownOptions();
+        const auto form = std::find_if(forms.begin(), forms.end(),
+                                       [&](const OptionForm& s) { return option.first == s.name; });
+        if (!form->commands.empty() && std::find(form->commands.begin(), form->commands.end(),
+                                                 parsed.command) == form->commands.end())
+            return UsageError(option.first + " belongs to " + std::string(form->commands[0]) +
                               " only");
         Apply(option, options);
         if (option.first == "--jobs" && options.jobs == 0)
