@@ -1,6 +1,7 @@
 #include "native_names.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "name_pattern.h"
 
@@ -13,6 +14,39 @@
 namespace pbo::cli {
 
 namespace fs = std::filesystem;
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        std::uint32_t point = byte;
+        if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4;
+            point = byte & 0x07u;
+        } else if (byte >= 0xE0) {
+            length = 3;
+            point = byte & 0x0Fu;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2;
+            point = byte & 0x1Fu;
+        } else if (byte >= 0x80) {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+        if (overlong || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
 
 #ifdef _WIN32
 
@@ -57,6 +91,10 @@ fs::path PathFromUtf8(const std::string& text) {
 
 std::string Utf8FromPath(const fs::path& path) {
     return Utf8FromUtf16(path.wstring());
+}
+
+bool HoldsNameExactly(std::string_view name) {
+    return IsValidUtf8(name);
 }
 
 std::string CaseFoldedName(std::string_view name) {
@@ -126,6 +164,10 @@ fs::path PathFromUtf8(const std::string& text) {
 
 std::string Utf8FromPath(const fs::path& path) {
     return path.string();
+}
+
+bool HoldsNameExactly(std::string_view) {
+    return true;
 }
 
 std::string CaseFoldedName(std::string_view name) {

@@ -39,6 +39,14 @@ std::vector<std::string> CommandLineWords(int argc, char** argv);
 // shell has expanded them: the words come back unchanged.
 std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words);
 
+// Whether `text` is well-formed UTF-8 (no stray continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// Whether this system can hold `name` as a file name byte for byte: on Windows only
+// UTF-8 converts to its UTF-16 names and back unchanged; elsewhere any bytes do.
+bool HoldsNameExactly(std::string_view name);
+
 // The key under which this system's file names compare: on Windows the name in
 // capitals as the system folds it (CharUpperBuffW), elsewhere ASCII letters in
 // capitals. Two names with one key cannot both be files on Windows.

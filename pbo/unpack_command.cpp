@@ -79,7 +79,11 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         if (plan[i] == Plan::Skip)
             continue;
         const std::string& name = entries[i].name;
-        const std::string problem = EntryNameProblem(name);
+        std::string problem = EntryNameProblem(name);
+        // Names are bytes: one that this system cannot hold unchanged is not
+        // written under another name.
+        if (problem.empty() && !HoldsNameExactly(name))
+            problem = "it is not UTF-8, and this system's names cannot hold its bytes";
         if (!problem.empty()) {
             plan[i] = Plan::BadName;
             ++badNames;

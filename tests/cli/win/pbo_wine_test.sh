@@ -45,6 +45,20 @@ if [ -x "$native" ]; then
     "$native" --quiet unpack win.pbo from-windows
     [ "$(listing src)" = "$(listing from-windows)" ] || fail "Windows pack, Linux unpack changed the tree"
     echo "round trip across the builds: names, bytes and times kept"
+
+    # A name that is not UTF-8 (an older archive's code page) is refused, never
+    # written under a changed name; Linux keeps its bytes.
+    mkdir -p legacy && printf 'old' >"legacy/caf"$'\xe9'".txt" && printf 'ok' >legacy/plain.txt
+    "$native" --quiet pack legacy legacy.pbo
+    set +e
+    win unpack legacy.pbo legacy-out
+    code=$?
+    set -e
+    [ $code -eq 1 ] || fail "unpack of a name that is not UTF-8 exited $code, not 1"
+    grep -q 'is not UTF-8' err.txt || fail "the name that is not UTF-8 was not named"
+    [ "$(ls legacy-out)" = plain.txt ] || fail "the name that is not UTF-8 was written as $(ls legacy-out)"
+    "$native" --quiet unpack legacy.pbo legacy-linux
+    [ -f "legacy-linux/caf"$'\xe9'".txt" ] || fail "Linux did not keep the name's bytes"
 else
     echo "note: no native build at $native; the cross-build round trip was not run"
 fi
