@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "archive_writer.h"
 #include "corpus.h"
 #include "temp_tree.h"
 #include "tool_runner.h"
@@ -80,6 +81,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& param_info) {
                              return std::string(param_info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// An interrupted unpack stops between files: every file it wrote is whole, and
+// the file it was expanding is not there at all.
+TEST(Interrupt, OfAnUnpackLeavesOnlyWholeFiles) {
+    TempDir dir;
+    std::vector<PackItem> items;
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 8; ++i)
+        contents.push_back(corpus::Text(4 << 20, static_cast<std::uint32_t>(i)));
+    for (int i = 0; i < 8; ++i)
+        items.push_back({"f" + std::to_string(i) + ".txt", contents[i], 0});
+    WriteFile(dir / "a.pbo", BuildArchive(items, PackMethod::Compressed), 0);
+    RunSetup setup;
+    setup.whileRunning = [&](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(dir / "out" / "f0.txt") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGINT);
+    };
+    const auto run =
+        RunTool({"unpack", "--quiet", (dir / "a.pbo").string(), (dir / "out").string()}, setup);
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("pbo: interrupted"), std::string::npos) << run.err;
+    const auto written = FilesUnder(dir / "out");
+    EXPECT_LT(written.size(), items.size());
+    for (const auto& name : written) {
+        const std::size_t index = static_cast<std::size_t>(name[1] - '0');
+        EXPECT_EQ(ReadFile(dir / "out" / name), contents[index]) << name;
+    }
+}
 
 class NarrowTerminal : public ::testing::TestWithParam<int> {};
 
