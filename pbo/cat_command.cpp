@@ -3,9 +3,11 @@
 #include <set>
 
 #include "archive_reader.h"
+#include "byte_buffer.h"
 #include "commands.h"
 #include "exit_code.h"
 #include "interrupt.h"
+#include "mapped_file.h"
 #include "native_names.h"
 #include "report.h"
 
@@ -48,9 +50,11 @@ bool FindEntry(const std::vector<EntryRecord>& entries, std::string wanted, std:
 
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
     const auto archive = PathFromUtf8(archiveText);
-    std::vector<std::uint8_t> image;
-    if (const int code = LoadArchive(archive, image); code != kExitOk)
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile mapped;
+    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
         return code;
+    const std::span<const std::uint8_t> image = mapped.bytes();
     ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
@@ -64,7 +68,7 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
         return kExitFailure;
     }
     // Blocks are found only by reading every block before them.
-    std::vector<std::uint8_t> contents;
+    ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const bool target = reader.nextIndex() == index;
         const std::string name = EscapedName(reader.nextRecord().name);

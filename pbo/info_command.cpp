@@ -5,6 +5,7 @@
 #include "archive_format.h"
 #include "commands.h"
 #include "exit_code.h"
+#include "mapped_file.h"
 #include "native_names.h"
 #include "report.h"
 
@@ -30,15 +31,17 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 
 int InfoOne(const std::string& archive) {
     const auto path = PathFromUtf8(archive);
-    std::vector<std::uint8_t> image;
-    if (const int code = LoadArchive(path, image); code != kExitOk)
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile mapped;
+    if (const int code = LoadArchive(path, mapped); code != kExitOk)
         return code;
+    const std::span<const std::uint8_t> image = mapped.bytes();
     Header header;
     const HeaderStatus status = ParseHeader(image, header);
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
     const bool hasBlock = HasProductBlock(image);
     if (hasBlock)
-        PrintProductBlock(std::span(image).first(kProductBlockSize));
+        PrintProductBlock(image.first(kProductBlockSize));
     else
         std::cout << "product block:  none\n";
     if (status == HeaderStatus::Truncated) {

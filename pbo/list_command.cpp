@@ -5,6 +5,7 @@
 #include "archive_format.h"
 #include "commands.h"
 #include "exit_code.h"
+#include "mapped_file.h"
 #include "native_names.h"
 #include "report.h"
 #include "time_stamp.h"
@@ -136,9 +137,11 @@ void PrintJson(const std::string& archive, const Header& header, bool productBlo
 
 int ListOne(const std::string& archive, const Options& options, bool several, bool first) {
     const auto path = PathFromUtf8(archive);
-    std::vector<std::uint8_t> image;
-    if (const int code = LoadArchive(path, image); code != kExitOk)
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile mapped;
+    if (const int code = LoadArchive(path, mapped); code != kExitOk)
         return code;
+    const std::span<const std::uint8_t> image = mapped.bytes();
     Header header;
     const HeaderStatus status = ParseHeader(image, header);
     std::vector<std::string> problems;

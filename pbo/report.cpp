@@ -42,13 +42,13 @@ std::string EscapedName(std::string_view name) {
     return text;
 }
 
-int LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image) {
+int LoadArchive(const std::filesystem::path& archive, MappedFile& image) {
     std::string reason;
-    if (!ReadWholeFile(archive, image, reason)) {
+    if (!image.open(archive, reason)) {
         ReportError(archive, reason);
         return kExitFailure;
     }
-    if (image.empty()) {
+    if (image.bytes().empty()) {
         ReportError(archive, "empty file, not an archive");
         return kExitDamaged;
     }

@@ -11,6 +11,7 @@
 
 #include "archive_format.h"
 #include "entry_data.h"
+#include "mapped_file.h"
 
 namespace pbo::cli {
 
@@ -23,9 +24,9 @@ void ReportNote(std::string_view message);
 // bytes, UTF-8 included, stand as they are.
 std::string EscapedName(std::string_view name);
 
-// Reads the archive whole: kExitOk, or the exit code after reporting why not
+// Maps the archive whole: kExitOk, or the exit code after reporting why not
 // (kExitFailure when it cannot be read, kExitDamaged for an empty file).
-int LoadArchive(const std::filesystem::path& archive, std::vector<std::uint8_t>& image);
+int LoadArchive(const std::filesystem::path& archive, MappedFile& image);
 
 // Why a header could not be read to its end: "not an archive" when not even one
 // whole entry record came before the image ended, else "damaged: ...".

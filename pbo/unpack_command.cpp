@@ -3,10 +3,12 @@
 #include <set>
 
 #include "archive_reader.h"
+#include "byte_buffer.h"
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
 #include "interrupt.h"
+#include "mapped_file.h"
 #include "name_pattern.h"
 #include "native_names.h"
 #include "output_folder.h"
@@ -59,9 +61,11 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
                   const std::vector<std::string>& patterns, const Options& options) {
     const fs::path archive = PathFromUtf8(archiveText);
     const fs::path folder = PathFromUtf8(folderText);
-    std::vector<std::uint8_t> image;
-    if (const int code = LoadArchive(archive, image); code != kExitOk)
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile mapped;
+    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
         return code;
+    const std::span<const std::uint8_t> image = mapped.bytes();
     ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
@@ -152,8 +156,8 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         return kExitFailure;
     }
     if (writeProductBlock && !(sidecarExists && options.keep) &&
-        !output.write(kProductBlockFile, std::span(image).first(kProductBlockSize), 0,
-                      options.force, reason)) {
+        !output.write(kProductBlockFile, image.first(kProductBlockSize), 0, options.force,
+                      reason)) {
         ReportError(folder / kProductBlockFile, reason);
         return kExitFailure;
     }
@@ -162,7 +166,7 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     std::uint64_t done = 0;
     std::size_t written = 0;
     bool damaged = false;
-    std::vector<std::uint8_t> contents;
+    ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const std::size_t index = reader.nextIndex();
         const EntryRecord& entry = reader.nextRecord();

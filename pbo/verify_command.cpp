@@ -2,10 +2,12 @@
 #include <iostream>
 
 #include "archive_reader.h"
+#include "byte_buffer.h"
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
 #include "interrupt.h"
+#include "mapped_file.h"
 #include "native_names.h"
 #include "progress_bar.h"
 #include "report.h"
@@ -17,9 +19,11 @@ namespace {
 int VerifyOne(const std::string& archive, const Options& options, bool several) {
     const auto path = PathFromUtf8(archive);
     const std::string prefix = several ? archive + ": " : "";
-    std::vector<std::uint8_t> image;
-    if (const int code = LoadArchive(path, image); code != kExitOk)
+    // Mapped, not read: pages come in as the entries are reached.
+    MappedFile mapped;
+    if (const int code = LoadArchive(path, mapped); code != kExitOk)
         return code;
+    const std::span<const std::uint8_t> image = mapped.bytes();
     ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
     if (reader.headerStatus() == HeaderStatus::Truncated) {
@@ -31,7 +35,7 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     ProgressBar progress(ExpandedTotal(reader.header()), options.progress);
     std::uint64_t bytes = 0;
     std::size_t damaged = 0, badNames = 0;
-    std::vector<std::uint8_t> contents;
+    ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const EntryRecord& entry = reader.nextRecord();
         const std::string name = EscapedName(entry.name);
