@@ -25,8 +25,10 @@ class PackFault : public kvr::test::WorkerTest {
   protected:
     void SetUp() override {
         WorkerTest::SetUp();
-        WriteTreeFile(temp.path(), "src\\first.bin", corpus::Text(600'000, 1));
-        WriteTreeFile(temp.path(), "src\\second.bin", corpus::Text(600'000, 2));
+        // Large enough that encoding one file outlasts the race timer and the progress
+        // pump's interval together, however fast the encoder.
+        WriteTreeFile(temp.path(), "src\\first.bin", corpus::Text(4'000'000, 1));
+        WriteTreeFile(temp.path(), "src\\second.bin", corpus::Text(4'000'000, 2));
         WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
     }
     std::string archive() const { return temp / "out\\src.pbo"; }
