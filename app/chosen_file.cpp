@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "kvr_ex.h"
+#include "path_text.h"
+
+namespace patcher {
+
 namespace {
 
 char AsciiUpper(char c) {
@@ -10,22 +15,14 @@ char AsciiUpper(char c) {
 
 }  // namespace
 
-std::string_view FileNameOf(std::string_view path) {
-    const std::size_t end = path.find_last_of("\\:");
-    return end == std::string_view::npos ? path : path.substr(end + 1);
-}
-
-std::string_view FolderOf(std::string_view path) {
-    const std::size_t end = path.find_last_of("\\:");
-    return end == std::string_view::npos ? std::string_view() : path.substr(0, end + 1);
-}
-
-bool ChosenFileMatches(std::string_view chosen_path, std::string_view archive_name) {
-    const std::string_view name = FileNameOf(chosen_path);
-    return std::ranges::equal(name, archive_name,
+bool ChosenFileMatches(std::string_view chosenPath, std::string_view archiveName) {
+    const std::string_view name = win32::LastComponent(chosenPath);
+    return std::ranges::equal(name, archiveName,
                               [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
 }
 
-bool ChosenPathFits(std::string_view chosen_path) {
-    return chosen_path.size() <= kMaxLibraryPath;
+bool ChosenPathFits(std::string_view chosenPath) {
+    return chosenPath.size() <= kvr_ex::kMaxPathText;
 }
+
+}  // namespace patcher

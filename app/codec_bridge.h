@@ -2,13 +2,21 @@
 
 #include <windows.h>
 
-// The patcher's side of the codec library's worker exports. Each call loads
-// kvr_ex.dll from the system folder, runs one export with the owner window's
-// progress bar (102) and percent label (104), and frees the library again.
-// Both paths must end with two NULs.
+#include <string>
 
-// Unpacks the archive into a sub-folder of `destination_folder` named after it.
-bool UnpackArchive(HWND owner, const char* archive_path, const char* destination_folder);
+// The patcher's side of the codec library's worker exports (kvr_ex.h). Each call
+// loads kvr_ex.dll from the system folder, runs one export with the owner window's
+// progress bar and percent label, and frees the library again. A library or export
+// that cannot be found is shown in a box.
 
-// Packs `source_folder` into "<last component>.pbo" in `destination_folder`.
-bool PackFolder(HWND owner, const char* source_folder, const char* destination_folder);
+namespace patcher {
+
+// Unpacks the archive into a sub-folder of `destinationFolder` named after it.
+bool UnpackWithLibrary(HWND owner, const std::string& archivePath,
+                       const std::string& destinationFolder);
+
+// Packs `sourceFolder` into "<last component>.pbo" in `destinationFolder`.
+bool CompressWithLibrary(HWND owner, const std::string& sourceFolder,
+                         const std::string& destinationFolder);
+
+}  // namespace patcher

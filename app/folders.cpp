@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
+
+namespace patcher {
 
 namespace {
 
-char temporary_root[kFolderBufferSize];
-char system_folder[kFolderBufferSize];
+char temporaryRoot[kFolderBufferSize];
+char systemFolder[kFolderBufferSize];
 
 // A buffer is read as text up to its first NUL, never past its end.
 std::string TextOf(const char (&buffer)[kFolderBufferSize]) {
@@ -18,19 +19,16 @@ std::string TextOf(const char (&buffer)[kFolderBufferSize]) {
 }  // namespace
 
 void RecordFolders() {
-    GetTempPathA(kFolderBufferSize - 1, temporary_root);
-    GetSystemDirectoryA(system_folder, kFolderBufferSize);
+    GetTempPathA(kFolderBufferSize - 1, temporaryRoot);
+    GetSystemDirectoryA(systemFolder, kFolderBufferSize);
 }
 
 std::string TemporaryRoot() {
-    return TextOf(temporary_root);
-}
-std::string SystemFolder() {
-    return TextOf(system_folder);
+    return TextOf(temporaryRoot);
 }
 
-void SetTemporaryRootForTesting(const std::string& root) {
-    std::memset(temporary_root, 0, sizeof temporary_root);
-    std::memcpy(temporary_root, root.data(),
-                std::min<std::size_t>(root.size(), kFolderBufferSize - 1));
+std::string SystemFolder() {
+    return TextOf(systemFolder);
 }
+
+}  // namespace patcher

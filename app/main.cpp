@@ -8,12 +8,12 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterControlClasses(instance);
-    RecordFolders();
+    patcher::RecordFolders();
     // The template names msctls_progress32; nothing registers that class unless
     // comctl32 is asked to before the dialog is created.
-    INITCOMMONCONTROLSEX common_controls{sizeof common_controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&common_controls);
-    DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, MainWindowProc, 0);
+    INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&commonControls);
+    DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, patcher::MainWindowProc, 0);
     UnregisterControlClasses(instance);
     return 0;
 }

@@ -1,10 +1,16 @@
 #include "main_window.h"
 
 #include "controls.h"
+#include "dialog_items.h"
 #include "patch_run.h"
 #include "resource_ids.h"
 
+namespace patcher {
+
 namespace {
+
+using win32::EnableControl;
+using win32::SetControlText;
 
 // The window's own bookkeeping lives in its DWLP_USER slot. The codec library pumps
 // the thread's messages while it works, so this procedure is re-entered during a
@@ -32,9 +38,9 @@ void OnInitDialog(HWND window) {
 void OnApplyPatch(HWND window) {
     SetFlags(window, kRunUnderWay);
     RunPatch(window);
-    const bool close_pending = (Flags(window) & kClosePending) != 0;
+    const bool closePending = (Flags(window) & kClosePending) != 0;
     SetFlags(window, 0);
-    if (close_pending) {
+    if (closePending) {
         PostQuitMessage(0);
     }
 }
@@ -61,24 +67,16 @@ void OnCloseRequest(HWND window) {
 
 }  // namespace
 
-void SetControlText(HWND control, const char* text) {
-    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-}
-
-void EnableControl(HWND window, int id, bool enabled) {
-    EnableWindow(GetDlgItem(window, id), enabled ? TRUE : FALSE);
-}
-
 // Returns 0 for every message so that the dialog manager's default handling always
 // follows; in particular it then leaves the keyboard focus alone after WM_INITDIALOG.
-INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             OnInitDialog(window);
             break;
         case WM_COMMAND:
             // Only the control id counts; IDOK and IDCANCEL (Enter, Esc) do nothing.
-            OnCommand(window, LOWORD(wparam));
+            OnCommand(window, LOWORD(wParam));
             break;
         case WM_CLOSE:
             OnCloseRequest(window);
@@ -91,3 +89,5 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     }
     return 0;
 }
+
+}  // namespace patcher

@@ -2,13 +2,10 @@
 
 #include <windows.h>
 
-// The main window (template MAIN_WINDOW) and the two operations through which the
-// patch run drives it.
+// The main window (template MAIN_WINDOW).
 
-INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+namespace patcher {
 
-// Replaces the control's text with WM_SETTEXT.
-void SetControlText(HWND control, const char* text);
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Enables or disables the child control `id` of `window`.
-void EnableControl(HWND window, int id, bool enabled);
+}  // namespace patcher

@@ -3,6 +3,11 @@
 #include <windows.h>
 
 // The whole patch run behind "Apply patch": writes the payloads and the codec
-// library, then asks for, unpacks, overlays and repacks each of the five archives in
+// library, then asks for, unpacks, overlays and repacks each of the archives in
 // turn. Every outcome is shown on screen; returns when the run has ended.
-void RunPatch(HWND main_window);
+
+namespace patcher {
+
+void RunPatch(HWND mainWindow);
+
+}  // namespace patcher

@@ -5,24 +5,29 @@
 #include <cstring>
 #include <vector>
 
-#include "win_handles.h"
+#include "unique_handle.h"
+
+namespace patcher {
 
 namespace {
 
+using win32::FileHandle;
+using win32::FindHandle;
+
 constexpr DWORD kChunk = 64 * 1024;
 
-UniqueFile OpenForReading(const std::string& path) {
-    return UniqueFile(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+FileHandle OpenForReading(const std::string& path) {
+    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 bool SameBytes(const std::string& first, const std::string& second) {
-    const UniqueFile a = OpenForReading(first);
-    const UniqueFile b = OpenForReading(second);
+    const FileHandle a = OpenForReading(first);
+    const FileHandle b = OpenForReading(second);
     LARGE_INTEGER sizeA;
     LARGE_INTEGER sizeB;
-    if (!a.IsOpen() || !b.IsOpen() || !GetFileSizeEx(a.Get(), &sizeA) ||
-        !GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
+    if (!a.valid() || !b.valid() || !GetFileSizeEx(a.get(), &sizeA) ||
+        !GetFileSizeEx(b.get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
         return false;
     std::vector<char> bufferA(kChunk);
     std::vector<char> bufferB(kChunk);
@@ -30,8 +35,8 @@ bool SameBytes(const std::string& first, const std::string& second) {
         const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
         DWORD gotA = 0;
         DWORD gotB = 0;
-        if (!ReadFile(a.Get(), bufferA.data(), want, &gotA, nullptr) ||
-            !ReadFile(b.Get(), bufferB.data(), want, &gotB, nullptr) || gotA != want ||
+        if (!ReadFile(a.get(), bufferA.data(), want, &gotA, nullptr) ||
+            !ReadFile(b.get(), bufferB.data(), want, &gotB, nullptr) || gotA != want ||
             gotB != want || std::memcmp(bufferA.data(), bufferB.data(), want) != 0)
             return false;
         left -= want;
@@ -42,8 +47,8 @@ bool SameBytes(const std::string& first, const std::string& second) {
 // Walks `payloadFolder` depth-first; counts the files seen in `files`.
 bool AllPresent(const std::string& payloadFolder, const std::string& unpackedFolder, int& files) {
     WIN32_FIND_DATAA found;
-    const UniqueFind listing(FindFirstFileA((payloadFolder + "\\*").c_str(), &found));
-    if (!listing.IsOpen())
+    const FindHandle listing(FindFirstFileA((payloadFolder + "\\*").c_str(), &found));
+    if (!listing.valid())
         return false;
     do {
         const std::string name = found.cFileName;
@@ -59,7 +64,7 @@ bool AllPresent(const std::string& payloadFolder, const std::string& unpackedFol
             if (!SameBytes(payload, unpacked))
                 return false;
         }
-    } while (FindNextFileA(listing.Get(), &found));
+    } while (FindNextFileA(listing.get(), &found));
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
@@ -69,3 +74,5 @@ bool PayloadsAlreadyInPlace(const std::string& payloadFolder, const std::string&
     int files = 0;
     return AllPresent(payloadFolder, unpackedFolder, files) && files > 0;
 }
+
+}  // namespace patcher

@@ -7,4 +7,9 @@
 // `unpackedFolder` with identical bytes. False for a group without files, so that
 // an archive with nothing to patch goes the ordinary way. Files found only in the
 // unpacked folder do not count.
+
+namespace patcher {
+
 bool PayloadsAlreadyInPlace(const std::string& payloadFolder, const std::string& unpackedFolder);
+
+}  // namespace patcher

@@ -7,12 +7,14 @@
 // Thin wrappers over the common file dialog, the message box and the shell's folder
 // operations. None shows anything beyond the dialog it is for.
 
+namespace patcher {
+
 // Asks for one archive. `filter` is pairs of NUL-terminated texts ended by one more
 // NUL. Returns the chosen full path, or an empty text on cancel or failure.
 std::string ChooseArchiveFile(HWND owner, const char* filter);
 
-// OK box, topmost, with the icon resource `icon_id` of the owner's module.
-int ShowMessageBox(HWND owner, const char* caption, const char* text, int icon_id);
+// OK box, topmost, with the icon resource `iconId` of the owner's module.
+int ShowMessageBox(HWND owner, const char* caption, const char* text, int iconId);
 
 // Copies the folder `source` into the existing folder `destination` under its own
 // name, merging with a folder of that name already there. True on shell result 0.
@@ -20,3 +22,5 @@ bool CopyFolder(const std::string& source, const std::string& destination);
 
 // Removes a folder and everything in it for good; silent on failure.
 void DeleteFolder(const std::string& path);
+
+}  // namespace patcher

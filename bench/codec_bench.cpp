@@ -3,7 +3,7 @@
 //   tools/bench-codec.sh            (or: build/native/bench/codec_bench)
 //
 // Each class is reported as a median over several repetitions:
-//   Encode/<class>        the encoder (EncodeTokens), bytes of input per second
+//   Encode/<class>        the encoder (EncodeDataBlock), bytes of input per second
 //   Decode/<class>        DecodeTokens followed by ByteSum, bytes of content per second
 //   LiteralScan/<class>   the exhaustive reference scan on the first 128 KiB of the class
 // and, at the end, one line per class with the encoder's speed divided by the
@@ -21,9 +21,9 @@
 
 #include "byte_sum.h"
 #include "corpus.h"
+#include "data_block.h"
 #include "literal_scan_encoder.h"
 #include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ const std::vector<InputClass>& Classes() {
 void BM_Encode(benchmark::State& state, const InputClass* in) {
     std::size_t outSize = 0;
     for (auto _ : state) {
-        const Bytes block = pbo::EncodeTokens(in->content);
+        const Bytes block = pbo::EncodeDataBlock(in->content);
         outSize = block.size();
         benchmark::DoNotOptimize(block.data());
     }
@@ -75,7 +75,7 @@ void BM_Encode(benchmark::State& state, const InputClass* in) {
 }
 
 void BM_Decode(benchmark::State& state, const InputClass* in) {
-    const Bytes block = pbo::EncodeTokens(in->content);
+    const Bytes block = pbo::EncodeDataBlock(in->content);
     const std::span<const std::uint8_t> stream(block.data(), block.size() - pbo::kChecksumSize);
     Bytes out;
     for (auto _ : state) {
@@ -91,7 +91,7 @@ void BM_LiteralScan(benchmark::State& state, const InputClass* in) {
     const std::span<const std::uint8_t> slice(in->content.data(),
                                               std::min(kScanSlice, in->content.size()));
     for (auto _ : state) {
-        const Bytes block = pbo::oracle::EncodeTokens(slice);
+        const Bytes block = pbo::oracle::EncodeDataBlock(slice);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * slice.size()));

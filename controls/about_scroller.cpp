@@ -3,9 +3,17 @@
 #include <cstring>
 #include <new>
 
-#include "gdi_scoped.h"
+#include "about_scroller_state.h"
+#include "device_context.h"
+#include "unique_handle.h"
 
 namespace {
+
+using win32::Bitmap;
+using win32::Brush;
+using win32::MemoryDc;
+using win32::PaintDc;
+using win32::SelectionScope;
 
 ScrollerState state;
 
@@ -72,9 +80,9 @@ void Paint(HWND window, ScrollerState& s) {
     GetClientRect(window, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    PaintDC paint(window);
+    PaintDc paint(window);
 
-    MemoryDC memory(paint.get());
+    MemoryDc memory(CreateCompatibleDC(paint.get()));
     SelectionScope fontSelection(memory.get(), s.font);
     const char* text = s.text ? s.text.get() : "";
 

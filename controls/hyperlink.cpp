@@ -1,12 +1,17 @@
 #include "hyperlink.h"
 
-#include "gdi_scoped.h"
+#include "device_context.h"
+#include "unique_handle.h"
 
 namespace {
 
+using win32::Font;
+using win32::PaintDc;
+using win32::SelectionScope;
+using win32::WindowDc;
+
 constexpr COLORREF kNormalColor = RGB(0, 0, 0);
 constexpr COLORREF kHoverColor = RGB(0, 0, 255);
-constexpr LPARAM kImmediateRepaint = -1;
 constexpr int kMaxDrawnText = 1024;  // buffer size: at most 1023 bytes are drawn
 
 // Shared by every hyperlink control and set anew at each creation.
@@ -32,7 +37,7 @@ void OnCreate(HWND window) {
     auto module = reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE));
     values.cursor = LoadCursorA(module, kLinkProperty);
     {
-        WindowDC dc(window);
+        WindowDc dc(window);
         const int pixelsPerInchY = GetDeviceCaps(dc.get(), LOGPIXELSY);
         // The pair made for an earlier control is no longer used by anyone: every
         // paint selects the class-wide pair.
@@ -72,16 +77,14 @@ void Draw(HWND window, HDC dc, COLORREF color) {
     ExtTextOutA(dc, x, 0, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
-void Paint(HWND window, WPARAM color, LPARAM mode) {
-    if (mode == kImmediateRepaint) {
-        // Outside the system's paint cycle: nothing is invalid, so draw straight into
-        // the window DC.
-        WindowDC dc(window);
-        Draw(window, dc.get(), static_cast<COLORREF>(color));
-    } else {
-        PaintDC dc(window);
-        Draw(window, dc.get(), static_cast<COLORREF>(color));
-    }
+void Paint(HWND window) {
+    PaintDc dc(window);
+    Draw(window, dc.get(), values.normalColor);
+}
+
+void DrawNow(HWND window, COLORREF color) {
+    WindowDc dc(window);
+    Draw(window, dc.get(), color);
 }
 
 // The message's coordinates are not used: a WM_CAPTURECHANGED has none, and the
@@ -99,10 +102,10 @@ void CheckHover(HWND window) {
         // window with the capture gets no WM_SETCURSOR.
         SetCapture(window);
         SetCursor(values.cursor);
-        SendMessageA(window, WM_PAINT, values.hoverColor, kImmediateRepaint);
+        SendMessageA(window, HLM_DRAWNOW, values.hoverColor, 0);
     } else {
         ReleaseCapture();
-        SendMessageA(window, WM_PAINT, values.normalColor, kImmediateRepaint);
+        SendMessageA(window, HLM_DRAWNOW, values.normalColor, 0);
     }
 }
 
@@ -124,7 +127,10 @@ LRESULT CALLBACK HyperlinkProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             OnDestroy();
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT:
-            Paint(window, wParam, lParam);
+            Paint(window);
+            return 0;
+        case HLM_DRAWNOW:
+            DrawNow(window, static_cast<COLORREF>(wParam));
             return 0;
         case WM_MOUSEMOVE:
         case WM_CAPTURECHANGED:

@@ -11,6 +11,11 @@ inline constexpr char kHyperlinkClass[] = "AHyperlinkWndClassEx";
 // Name of the window property that holds the address, and of the cursor resource.
 inline constexpr char kLinkProperty[] = "LINKCURSOR";
 
+// Draws the control at once in the colour wParam (a COLORREF), straight into its
+// window DC: the hover change is shown outside the system's paint cycle, where
+// nothing is invalid. The control sends it to itself; returns 0.
+inline constexpr UINT HLM_DRAWNOW = WM_USER + 1;
+
 // Registered once at start-up with the program's module; never unregistered.
 void RegisterHyperlinkClass(HINSTANCE program);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Whole archives in memory, built and read with the portable core: the demo
+// Whole archives in memory, built and read through the portable core: the demo
 // add-on generator packs its trees with it, and the end-to-end driver builds its
 // fixtures and checks the patched archives with it. No files, no windows.
 
@@ -21,11 +21,12 @@ struct ArchiveFile {
 };
 
 // A compressed archive holding the files in the given order, as the compressing
-// packer lays one out (every non-empty file a token stream and its byte sum).
+// packer lays one out (pbo::BuildArchive).
 Bytes PackArchive(std::span<const ArchiveFile> files);
 
-// Entry name to contents. False when the header or a data block is damaged or a
-// checksum does not match; `files` then holds what could be read.
-bool UnpackArchive(std::span<const std::uint8_t> image, std::map<std::string, Bytes>& files);
+// Entry name to contents. False when the header or a data block is damaged, a
+// checksum does not match or bytes follow the last block; `files` then holds what
+// could be read.
+bool ReadArchiveFiles(std::span<const std::uint8_t> image, std::map<std::string, Bytes>& files);
 
 }  // namespace demo

@@ -9,43 +9,16 @@
 #include <cstdio>
 #include <string>
 
-#include "archive_list.h"
+#include "kvr_ex_library.h"
+#include "patch_archives.h"
 
 namespace {
-
-using Worker = BOOLEAN(WINAPI*)(HWND owner, const char* firstPath, const char* destination,
-                                HWND progressBar, HWND percentLabel);
-
-class Library {
-  public:
-    explicit Library(const std::string& path) : module_(LoadLibraryA(path.c_str())) {}
-    ~Library() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    Worker Export(const char* name) const {
-        // Through void*: FARPROC's declared type says nothing of the real one.
-        return module_ ? reinterpret_cast<Worker>(
-                             reinterpret_cast<void*>(GetProcAddress(module_, name)))
-                       : nullptr;
-    }
-
-  private:
-    HMODULE module_;
-};
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(to.QuadPart - from.QuadPart) /
            static_cast<double>(frequency.QuadPart);
-}
-
-// The library takes paths that end in two NULs.
-std::string DoubleNul(const std::string& path) {
-    return path + '\0';
 }
 
 std::string WindowsPath(std::string path) {
@@ -64,9 +37,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: library_round_trip KVR_EX_DLL ADDON_DIR WORK_DIR\n");
         return 2;
     }
-    const Library library(WindowsPath(argv[1]));
-    const Worker decompress = library.Export("_DecompressPbo");
-    const Worker compress = library.Export("_CompressPbo");
+    const win32::KvrExLibrary library(WindowsPath(argv[1]));
+    const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
+    const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
     if (!decompress || !compress) {
         std::fprintf(stderr, "cannot load the workers of %s\n", argv[1]);
         return 1;
@@ -77,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string unpack = work + "\\unpack";
     CreateDirectoryA(work.c_str(), nullptr);
     CreateDirectoryA(archives.c_str(), nullptr);
-    for (std::string_view base : demo::kArchiveBases) {
+    for (std::string_view base : patch::kArchiveBases) {
         const std::string name = std::string(base) + ".pbo";
         DeleteFileA((archives + "\\" + name + ".bak").c_str());
         if (!CopyFileA((addon + "\\" + name).c_str(), (archives + "\\" + name).c_str(), FALSE)) {
@@ -88,16 +61,15 @@ int main(int argc, char** argv) {
 
     double unpackTotal = 0;
     double packTotal = 0;
-    for (std::string_view base : demo::kArchiveBases) {
+    for (std::string_view base : patch::kArchiveBases) {
         const std::string name(base);
         LARGE_INTEGER t0, t1, t2;
         QueryPerformanceCounter(&t0);
-        const bool unpacked =
-            decompress(nullptr, DoubleNul(archives + "\\" + name + ".pbo").c_str(),
-                       DoubleNul(unpack).c_str(), nullptr, nullptr);
+        const bool unpacked = decompress(nullptr, (archives + "\\" + name + ".pbo").c_str(),
+                                         unpack.c_str(), nullptr, nullptr);
         QueryPerformanceCounter(&t1);
-        const bool packed = unpacked && compress(nullptr, DoubleNul(unpack + "\\" + name).c_str(),
-                                                 DoubleNul(archives).c_str(), nullptr, nullptr);
+        const bool packed = unpacked && compress(nullptr, (unpack + "\\" + name).c_str(),
+                                                 archives.c_str(), nullptr, nullptr);
         QueryPerformanceCounter(&t2);
         if (!packed) {
             std::fprintf(stderr, "%s.pbo: the library failed to %s it\n", name.c_str(),

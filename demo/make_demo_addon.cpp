@@ -12,10 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "archive_list.h"
 #include "demo_archive.h"
 #include "demo_tree.h"
-#include "patch_manifest.h"
+#include "manifest_reader.h"
+#include "patch_archives.h"
 
 namespace fs = std::filesystem;
 
@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     const double megabytes = argc > 3 ? std::atof(argv[3]) : 100.0;
     const fs::path treeDir = argc > 4 ? fs::path(argv[4]) : fs::path();
 
-    for (std::size_t i = 0; i < demo::kArchiveBases.size(); ++i) {
-        const std::string base(demo::kArchiveBases[i]);
+    for (std::size_t i = 0; i < patch::kArchiveBases.size(); ++i) {
+        const std::string base(patch::kArchiveBases[i]);
         const auto start = std::chrono::steady_clock::now();
         const auto target = static_cast<std::size_t>(megabytes * kShares[i] * 1024 * 1024);
         const auto files = demo::MakeArchiveTree(demo::PayloadPathsOf(rows, base), target,

@@ -10,10 +10,10 @@
 
 #include "byte_reader.h"
 #include "byte_sum.h"
+#include "data_block.h"
 #include "fuzz_input.h"
 #include "literal_scan_encoder.h"
 #include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace {
 constexpr std::size_t kOracleLimit = 4096;
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::span<const std::uint8_t> content(data, size);
-    const std::vector<std::uint8_t> block = pbo::EncodeTokens(content);
+    const std::vector<std::uint8_t> block = pbo::EncodeDataBlock(content);
     FUZZ_CHECK(block.size() > pbo::kChecksumSize);
 
     std::vector<std::uint8_t> decoded;
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(checksum.u32le() == pbo::ByteSum(content));
 
     if (size <= kOracleLimit)
-        FUZZ_CHECK(block == pbo::oracle::EncodeTokens(content));
+        FUZZ_CHECK(block == pbo::oracle::EncodeDataBlock(content));
     return 0;
 }

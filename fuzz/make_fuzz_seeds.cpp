@@ -11,7 +11,7 @@
 
 #include "archive_writer.h"
 #include "corpus.h"
-#include "token_encoder.h"
+#include "data_block.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ Bytes DecoderInput(const Bytes& contents) {
     Bytes input = {static_cast<std::uint8_t>(contents.size()),
                    static_cast<std::uint8_t>(contents.size() >> 8),
                    static_cast<std::uint8_t>(contents.size() >> 16)};
-    const Bytes block = pbo::EncodeTokens(contents);
+    const Bytes block = pbo::EncodeDataBlock(contents);
     input.insert(input.end(), block.begin(), block.end());
     return input;
 }

@@ -12,10 +12,6 @@
 #include "entry_name.h"
 #include "fuzz_input.h"
 
-namespace {
-constexpr std::size_t kDecoderSlack = 64;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> image(data, size);
     pbo::ArchiveReader reader(image);
@@ -29,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ? pbo::MaxExpansion(left)
                 : std::min<std::size_t>(left, entry.dataSize < 0 ? 0 : entry.dataSize);
         // A fresh buffer per entry, so its capacity shows what this entry allocated:
-        // at most the bound plus the few bytes of slack the decoder's word copies use.
+        // at most the bound, as the decoder writes into exactly the content size.
         std::vector<std::uint8_t> contents;
         const pbo::EntryResult r = reader.readNext(contents);
         FUZZ_CHECK(contents.size() <= bound);
-        FUZZ_CHECK(contents.capacity() <= bound + kDecoderSlack);
+        FUZZ_CHECK(contents.capacity() <= bound);
         FUZZ_CHECK(reader.position() >= start);
         FUZZ_CHECK(reader.position() <= size);
         if (r.status == pbo::EntryStatus::Ok && entry.compressed() && entry.contentSize > 0)

@@ -16,6 +16,9 @@
 
 namespace {
 
+using patcher::CopyFolder;
+using patcher::DeleteFolder;
+
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {

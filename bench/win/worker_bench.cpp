@@ -2,7 +2,7 @@
 //
 // Times _CompressPbo and _DecompressPbo of the real kvr_ex.dll (loaded from beside
 // this program) on a generated tree of about MEGABYTES (default 100), and the
-// core's own EncodeTokens and DecodeTokens on the same bytes in this process.
+// core's own EncodeDataBlock and DecodeTokens on the same bytes in this process.
 // Prints MB/s for each and the ratio of each worker's time to the core's: the
 // goal is a ratio of at most 1.20 (the workers' file work, scan, header and
 // progress add at most 20 %).
@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "corpus.h"
+#include "data_block.h"
+#include "kvr_ex_library.h"
 #include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
-using WorkerExport = BOOLEAN(WINAPI*)(HWND, const char*, const char*, HWND, HWND);
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -64,19 +64,13 @@ void Report(const char* what, double seconds, double megabytes) {
 
 int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dll = exe;
-    dll = dll.substr(0, dll.rfind('\\') + 1) + "kvr_ex.dll";
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (!module) {
-        std::fprintf(stderr, "cannot load %s\n", dll.c_str());
+    const win32::KvrExLibrary library = win32::KvrExLibrary::besideProgram();
+    const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
+    const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
+    if (!compress || !decompress) {
+        std::fprintf(stderr, "cannot load the workers of kvr_ex.dll beside this program\n");
         return 1;
     }
-    auto compress = reinterpret_cast<WorkerExport>(
-        reinterpret_cast<void*>(GetProcAddress(module, "_CompressPbo")));
-    auto decompress = reinterpret_cast<WorkerExport>(
-        reinterpret_cast<void*>(GetProcAddress(module, "_DecompressPbo")));
 
     char tempBase[MAX_PATH];
     GetTempPathA(MAX_PATH, tempBase);
@@ -106,7 +100,7 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     std::vector<Bytes> blocks;
     for (const Bytes& content : contents)
-        blocks.push_back(pbo::EncodeTokens(content));
+        blocks.push_back(pbo::EncodeDataBlock(content));
     const double coreEncode = Seconds(start);
 
     start = Clock::now();
@@ -126,14 +120,13 @@ int main(int argc, char** argv) {
 
     // The floor of the workers' own file work: writing the same bytes once.
     Report("writing the tree's files", writeSeconds, mb);
-    Report("core EncodeTokens", coreEncode, mb);
+    Report("core EncodeDataBlock", coreEncode, mb);
     Report("_CompressPbo", workerCompress, mb);
     Report("core DecodeTokens", coreDecode, mb);
     Report("_DecompressPbo", workerDecompress, mb);
     std::printf("ratio compress   worker/core: %.3f\n", workerCompress / coreEncode);
     std::printf("ratio decompress worker/core: %.3f\n", workerDecompress / coreDecode);
     RemoveTree(root);
-    FreeLibrary(module);
     if (!packed || !unpacked) {
         std::fprintf(stderr, "a worker failed\n");
         return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "byte_reader.h"
+#include "little_endian.h"
 
 namespace pbo {
 
@@ -16,7 +17,6 @@ bool HasProductBlock(std::span<const std::uint8_t> image) {
 HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
     header = Header{};
     ByteReader in(image, HasProductBlock(image) ? kProductBlockSize : 0);
-    std::uint32_t total = 0;
     for (;;) {
         EntryRecord entry;
         // The name: up to its zero byte, of which only the first 255 bytes are kept.
@@ -38,39 +38,24 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
         if (!in.ok())
             return HeaderStatus::Truncated;
 
-        total +=
-            static_cast<std::uint32_t>(entry.contentSize != 0 ? entry.contentSize : entry.dataSize);
-        header.progressTotal = static_cast<std::int32_t>(total);
-        if (length == 0)
+        if (length == 0) {
+            header.endRecord = std::move(entry);
             break;
+        }
         header.entries.push_back(std::move(entry));
     }
     header.dataStart = in.position();
     return HeaderStatus::Ok;
 }
 
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {
-        static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    out.insert(out.end(), bytes, bytes + 4);
-}
-
-void StoreU32(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-    at[2] = static_cast<std::uint8_t>(value >> 16);
-    at[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
 void AppendEntryRecord(std::vector<std::uint8_t>& out, const EntryRecord& entry) {
     out.insert(out.end(), entry.name.begin(), entry.name.end());
     out.push_back(0);
-    AppendU32(out, entry.method);
-    AppendU32(out, static_cast<std::uint32_t>(entry.contentSize));
-    AppendU32(out, entry.reserved);
-    AppendU32(out, static_cast<std::uint32_t>(entry.timeStamp));
-    AppendU32(out, static_cast<std::uint32_t>(entry.dataSize));
+    AppendU32Le(out, entry.method);
+    AppendU32Le(out, static_cast<std::uint32_t>(entry.contentSize));
+    AppendU32Le(out, entry.reserved);
+    AppendU32Le(out, static_cast<std::uint32_t>(entry.timeStamp));
+    AppendU32Le(out, static_cast<std::uint32_t>(entry.dataSize));
 }
 
 void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> entries) {

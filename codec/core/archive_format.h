@@ -21,8 +21,8 @@ inline constexpr std::string_view kProductMark = "Resistance";
 inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kRecordFieldsSize = 20;  // five 32-bit fields after the name
 inline constexpr std::size_t kEndRecordSize = 1 + kRecordFieldsSize;
-// Offset of `data size` from the start of a record whose name is L bytes: L + 17.
-inline constexpr std::size_t kDataSizeFieldFromNameEnd = 17;
+// The largest content or data size a record's signed 32-bit field holds (2 GiB - 1).
+inline constexpr std::uint64_t kLargestEntrySize = 0x7FFFFFFF;
 
 struct EntryRecord {
     std::string name;  // "\" separators, at most 255 bytes
@@ -34,15 +34,14 @@ struct EntryRecord {
 
     bool compressed() const { return method == kCompressedMethod; }
     std::size_t recordSize() const { return name.size() + kEndRecordSize; }
+    // Where `data size`, the record's last field, lies from the record's first byte.
+    std::size_t dataSizeOffset() const { return recordSize() - 4; }
 };
 
 struct Header {
     std::vector<EntryRecord> entries;  // the end record is not among them
+    EntryRecord endRecord;             // its fields as read (a writer leaves them 0)
     std::size_t dataStart = 0;         // offset of the first data block
-    // The extractor's 100 % mark: over every record, the end record included, its
-    // content size, or its data size where the content size is 0; summed as a
-    // signed 32-bit value with wrap-around, as the library has always counted it.
-    std::int32_t progressTotal = 0;
 };
 
 enum class HeaderStatus {
@@ -63,8 +62,5 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header);
 // of 21 zero bytes. Names are written as they stand (callers hold them to 255 bytes).
 void AppendEntryRecord(std::vector<std::uint8_t>& out, const EntryRecord& entry);
 void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> entries);
-
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value);
-void StoreU32(std::uint8_t* at, std::uint32_t value);
 
 }  // namespace pbo

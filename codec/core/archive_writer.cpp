@@ -16,6 +16,17 @@ EntryRecord PackedRecord(std::string name, std::size_t size, std::int32_t timeSt
     return record;
 }
 
+std::vector<std::size_t> DataSizeFieldOffsets(std::span<const EntryRecord> records) {
+    std::vector<std::size_t> offsets;
+    offsets.reserve(records.size());
+    std::size_t recordStart = 0;
+    for (const EntryRecord& record : records) {
+        offsets.push_back(recordStart + record.dataSizeOffset());
+        recordStart += record.recordSize();
+    }
+    return offsets;
+}
+
 std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMethod method) {
     std::vector<EntryRecord> records;
     std::vector<std::vector<std::uint8_t>> blocks;

@@ -1,9 +1,9 @@
 #pragma once
 
-// Building archives in memory, as the two packers lay them out: entry records in
-// the order given, the end record, then the data blocks. No files are touched;
-// callers that stream to disk use PackedRecord and PackedDataBlock one entry at a
-// time and rewrite the header once the data sizes are known.
+// Building archives as the packers lay them out: entry records in the order given,
+// the end record, then the data blocks. No files are touched: callers that stream
+// to disk write the header of PackedRecords first, then each PackedDataBlock, and
+// rewrite a record's `data size` (at DataSizeFieldOffsets) once its block exists.
 
 #include <cstdint>
 #include <span>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive_format.h"
-#include "token_encoder.h"
+#include "data_block.h"
 
 namespace pbo {
 
@@ -32,18 +32,34 @@ struct PackItem {
 EntryRecord PackedRecord(std::string name, std::size_t size, std::int32_t timeStamp,
                          PackMethod method);
 
-// The data block of `contents`: the bytes themselves for a stored entry; the token
-// stream and checksum for a compressed one; nothing for an empty file.
-// `onGroup(bytesEncoded)` runs after every flag group of a compressed entry.
+// The data block of `contents`: the bytes themselves for a stored entry (the view
+// is `contents`, nothing is copied); the token stream and checksum for a compressed
+// one, made in `storage`; nothing for an empty file. `onGroup(bytesEncoded)` runs
+// after every flag group of a compressed entry.
+template <class OnGroup = NoProgress>
+std::span<const std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents,
+                                              PackMethod method, std::vector<std::uint8_t>& storage,
+                                              OnGroup&& onGroup = {}) {
+    if (contents.empty() || method == PackMethod::Stored)
+        return contents;
+    storage = EncodeDataBlock(contents, onGroup);
+    return storage;
+}
+
+// The same, as bytes of its own.
 template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents, PackMethod method,
                                           OnGroup&& onGroup = {}) {
-    if (contents.empty())
-        return {};
-    if (method == PackMethod::Stored)
-        return {contents.begin(), contents.end()};
-    return EncodeTokens(contents, onGroup);
+    std::vector<std::uint8_t> storage;
+    const auto block = PackedDataBlock(contents, method, storage, onGroup);
+    if (block.data() != storage.data())
+        storage.assign(block.begin(), block.end());
+    return storage;
 }
+
+// Where each record's `data size` field lies in the header that AppendHeader writes
+// for `records`, counted from the header's first byte.
+std::vector<std::size_t> DataSizeFieldOffsets(std::span<const EntryRecord> records);
 
 // The whole archive image of `items`, in their order.
 std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMethod method);

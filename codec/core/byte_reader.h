@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "little_endian.h"
+
 namespace pbo {
 
 // Reads an archive image front to back. Every read is checked against the end of
@@ -32,10 +34,9 @@ class ByteReader {
     std::uint32_t u32le() {
         if (remaining() < 4)
             return fail(), 0;
-        const std::uint8_t* p = image_.data() + pos_;
+        const std::uint32_t value = LoadU32Le(image_.data() + pos_);
         pos_ += 4;
-        return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-               std::uint32_t{p[3]} << 24;
+        return value;
     }
 
     std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }

@@ -13,8 +13,7 @@
 
 #include "archive_format.h"
 #include "byte_reader.h"
-#include "byte_sum.h"
-#include "token_decoder.h"
+#include "data_block.h"
 
 namespace pbo {
 
@@ -57,23 +56,14 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry, Buffer& cont
     if (entry.contentSize <= 0)
         return result;
 
-    const DecodeResult decoded =
-        DecodeTokens(in.rest(), static_cast<std::size_t>(entry.contentSize), contents, onGroup);
-    in.advance(decoded.consumed);
-    if (decoded.status != DecodeStatus::Ok) {
-        in.fail();
+    const BlockResult block =
+        DecodeDataBlock(in, static_cast<std::size_t>(entry.contentSize), contents, onGroup);
+    result.decode = block.decode;
+    result.storedChecksum = block.storedChecksum;
+    result.actualChecksum = block.actualChecksum;
+    if (!block.readable())
         result.status = EntryStatus::Damaged;
-        result.decode = decoded.status;
-        return result;
-    }
-    result.storedChecksum = in.u32le();
-    if (!in.ok()) {
-        result.status = EntryStatus::Damaged;
-        result.decode = DecodeStatus::Truncated;
-        return result;
-    }
-    result.actualChecksum = ByteSum(contents);
-    if (result.actualChecksum != result.storedChecksum)
+    else if (!block.checksumMatches())
         result.status = EntryStatus::ChecksumMismatch;
     return result;
 }

@@ -1,7 +1,5 @@
 #include "token_encoder.h"
 
-#include "archive_format.h"
-#include "byte_sum.h"
 #include "match_finder.h"
 
 namespace pbo {
@@ -43,10 +41,6 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
     pos_ = pos;
     *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     out.resize(static_cast<std::size_t>(op - out.data()));
-}
-
-void AppendChecksum(std::vector<std::uint8_t>& block, std::span<const std::uint8_t> content) {
-    AppendU32(block, ByteSum(content));
 }
 
 }  // namespace pbo

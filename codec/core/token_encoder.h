@@ -39,12 +39,9 @@ class TokenEncoder {
     std::unique_ptr<MatchFinder> finder_;
 };
 
-// Appends ByteSum(content) as four little-endian bytes.
-void AppendChecksum(std::vector<std::uint8_t>& block, std::span<const std::uint8_t> content);
-
-// The data block of a non-empty file: its token stream followed by the checksum
-// (ByteSum, little-endian). `onGroup(position)` runs after every flag group with
-// the number of input bytes encoded so far.
+// The token stream of `content` (a data block adds the checksum: data_block.h).
+// `onGroup(position)` runs after every flag group with the number of input bytes
+// encoded so far.
 template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
@@ -55,7 +52,6 @@ std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
         encoder.encodeGroup(block);
         onGroup(encoder.position());
     }
-    AppendChecksum(block, content);
     return block;
 }
 }  // namespace pbo

@@ -17,7 +17,6 @@ inline constexpr std::size_t kMinMatch = 3;
 inline constexpr std::size_t kMaxMatch = 18;
 inline constexpr std::size_t kMaxDistance = 4095;
 inline constexpr std::uint8_t kVirtualByte = 0x20;
-inline constexpr std::size_t kChecksumSize = 4;
 
 // The most content `streamBytes` bytes of token stream can expand to: a flag group
 // of 17 bytes yields at most 8 * 18 = 144. Bounds a header's content size before

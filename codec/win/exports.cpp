@@ -1,15 +1,13 @@
-// The library's four exports. The 32-bit build gives the workers the stdcall form
-// (five 32-bit arguments, 20 bytes removed by the callee) and a one-byte result;
-// kvr_ex.def (the only source of the export table) maps the undecorated names to "_Name" at fixed
-// ordinals.
+// The library's four exports (kvr_ex.h). kvr_ex.def, the only source of the export
+// table, maps the undecorated names to "_Name" at fixed ordinals.
 
 #include <windows.h>
 
-#include "compress_packer.h"
-#include "extract_worker.h"
-#include "file_io.h"
-#include "plain_packer.h"
+#include "archive_extractor.h"
+#include "folder_packer.h"
+#include "kvr_ex.h"
 #include "worker_args.h"
+#include "worker_file_system.h"
 
 namespace {
 
@@ -20,18 +18,23 @@ constexpr char kInfoText[] =
     "All functions written by the PBO Patcher project team\r\n"
     "Contacts: <pbo-patcher@example.org>";
 
-using Worker = bool (*)(const kvr::WorkerArgs&, kvr::FileSystem&);
-
 // Nothing may unwind into the caller's frames: they are not C++.
-BOOLEAN RunWorker(Worker worker, HWND owner, const char* firstPath, const char* destination,
+template <class Worker>
+BOOLEAN RunWorker(Worker&& worker, HWND owner, const char* path, const char* destination,
                   HWND progressBar, HWND percentLabel) {
     try {
         kvr::Win32FileSystem files;
-        const kvr::WorkerArgs args{owner, firstPath, destination, progressBar, percentLabel};
+        const kvr::WorkerArgs args{owner, path, destination, progressBar, percentLabel};
         return worker(args, files) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }
+}
+
+auto Packer(pbo::PackMethod method) {
+    return [method](const kvr::WorkerArgs& args, kvr::FileSystem& files) {
+        return kvr::PackFolderToArchive(args, files, method);
+    };
 }
 
 }  // namespace
@@ -40,19 +43,19 @@ extern "C" {
 
 BOOLEAN WINAPI PackPbo(HWND owner, const char* sourceFolder, const char* destination,
                        HWND progressBar, HWND percentLabel) {
-    return RunWorker(kvr::PackFolderPlain, owner, sourceFolder, destination, progressBar,
+    return RunWorker(Packer(pbo::PackMethod::Stored), owner, sourceFolder, destination, progressBar,
                      percentLabel);
 }
 
 BOOLEAN WINAPI CompressPbo(HWND owner, const char* sourceFolder, const char* destination,
                            HWND progressBar, HWND percentLabel) {
-    return RunWorker(kvr::CompressFolder, owner, sourceFolder, destination, progressBar,
-                     percentLabel);
+    return RunWorker(Packer(pbo::PackMethod::Compressed), owner, sourceFolder, destination,
+                     progressBar, percentLabel);
 }
 
 BOOLEAN WINAPI DecompressPbo(HWND owner, const char* archivePath, const char* destination,
                              HWND progressBar, HWND percentLabel) {
-    return RunWorker(kvr::DecompressArchive, owner, archivePath, destination, progressBar,
+    return RunWorker(kvr::ExtractArchive, owner, archivePath, destination, progressBar,
                      percentLabel);
 }
 

@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "unique_handle.h"
+
 namespace kvr {
 
 enum class ItemKind {
@@ -17,5 +21,22 @@ enum class ItemKind {
 };
 
 ItemKind ClassifyItem(const WIN32_FIND_DATAA& item);
+
+// Calls visit(path, item, kind) for every item listed in `folder` (no trailing "\"),
+// in the listing's order, "." and ".." left out. A folder that cannot be listed
+// has no items. The listing shows every kind of item, hidden and system ones
+// included.
+template <class Visit>
+void ForEachFolderItem(const std::string& folder, Visit&& visit) {
+    WIN32_FIND_DATAA item;
+    win32::FindHandle listing(FindFirstFileA((folder + "\\*.*").c_str(), &item));
+    if (!listing.valid())
+        return;
+    do {
+        const ItemKind kind = ClassifyItem(item);
+        if (kind != ItemKind::Skip)
+            visit(folder + "\\" + item.cFileName, item, kind);
+    } while (FindNextFileA(listing.get(), &item));
+}
 
 }  // namespace kvr

@@ -3,16 +3,19 @@
 #include <windows.h>
 
 #include "error_box.h"
-#include "paths.h"
+#include "folder_ops.h"
+#include "little_endian.h"
 #include "progress.h"
 #include "time_stamps.h"
 #include "unfinished_archive.h"
+#include "worker_paths.h"
 
 namespace kvr {
 
 namespace {
 
-constexpr std::uint64_t kLargestFile = 0x7FFFFFFF;
+using win32::FileExists;
+using win32::FolderExists;
 
 std::string_view ReasonFor(ReadStatus status) {
     switch (status) {
@@ -34,20 +37,20 @@ std::string_view ReasonFor(ReadStatus status) {
 PackSession::~PackSession() = default;
 
 bool PackSession::begin() {
-    std::string source = CopyPathArgument(args_.firstPath);
+    std::string source = CopyPathArgument(args_.path);
     const std::string destination = CopyPathArgument(args_.destination);
     if (!FolderExists(source)) {
-        ShowErrorBox(args_.owner, MissingInputText("Directory does not exists", source));
+        ShowErrorBox(args_.owner, MissingInputText(kFolderMissing, source));
         return false;
     }
     if (!destination.empty() && !FolderExists(destination)) {
-        ShowErrorBox(args_.owner, MissingInputText("Directory does not exists", destination));
+        ShowErrorBox(args_.owner, MissingInputText(kFolderMissing, destination));
         return false;
     }
     progress_.reset();
     if (!source.empty() && source.back() == '\\')
         source.pop_back();
-    scan_.basePath = source;
+    sourceFolder_ = source;
 
     archivePath_ = TargetArchive(source, destination);
     backupPath_ = archivePath_ + ".bak";
@@ -75,8 +78,8 @@ bool PackSession::failToCreate() {
         DeleteFileA(unfinishedPath_.c_str());
     unfinishedPath_.clear();
     restoreBackup();
-    ShowErrorBox(args_.owner, "Cann't create file: \r\n" + archivePath_ +
-                                  "\r\nFile can be opened by other process.");
+    ShowErrorBox(args_.owner, std::string(kCannotCreateArchive) + "\r\n" + archivePath_ + "\r\n" +
+                                  kArchiveHeldOpen);
     return false;
 }
 
@@ -85,38 +88,45 @@ void PackSession::restoreBackup() {
         movedToBackup_ = false;
 }
 
-bool PackSession::scanAndWriteHeader(ScanVariant variant) {
-    scan_.variant = variant;
-    scan_.bias = ZoneBias();
-    progress_.showText("read entries");
-    ScanFolder(scan_, scan_.basePath);
+bool PackSession::scanAndWriteHeader(pbo::PackMethod method) {
+    progress_.showText(kPhaseReadEntries);
+    sourceFiles_ = ListSourceFiles(sourceFolder_, ZoneBias());
 
     // A size the format cannot hold is refused before anything is written.
-    for (const ScanSlot& slot : scan_.table) {
-        if (slot.fileSize > kLargestFile)
-            return fail(sourcePath(slot), kReasonTooLarge);
+    for (std::size_t i = 0; i < sourceFiles_.size(); ++i) {
+        if (sourceFiles_[i].size > pbo::kLargestEntrySize)
+            return fail(sourcePath(i), kReasonTooLarge);
     }
+    records_.clear();
+    records_.reserve(sourceFiles_.size());
+    for (const SourceFile& file : sourceFiles_)
+        records_.push_back(pbo::PackedRecord(file.name, file.size, file.timeStamp, method));
+    dataSizeOffsets_ = pbo::DataSizeFieldOffsets(records_);
     std::vector<std::uint8_t> header;
-    std::vector<pbo::EntryRecord> records;
-    records.reserve(scan_.table.size());
-    for (const ScanSlot& slot : scan_.table)
-        records.push_back(slot.record);
-    pbo::AppendHeader(header, records);
+    pbo::AppendHeader(header, records_);
     return append(header);
 }
 
-std::string PackSession::sourcePath(const ScanSlot& slot) const {
-    return scan_.basePath + "\\" + slot.record.name;
+std::string PackSession::sourcePath(std::size_t index) const {
+    return sourceFolder_ + "\\" + sourceFiles_[index].name;
 }
 
-bool PackSession::loadFile(const ScanSlot& slot, std::vector<std::uint8_t>& content) {
-    const std::string path = sourcePath(slot);
+bool PackSession::loadFile(std::size_t index, std::vector<std::uint8_t>& content) {
+    const std::string path = sourcePath(index);
     const ReadStatus status = files_.readWholeFile(path, content);
     if (status != ReadStatus::Ok)
         return fail(path, ReasonFor(status));
-    if (content.size() != slot.fileSize)
+    if (content.size() != sourceFiles_[index].size)
         return fail(path, kReasonChanged);
     return true;
+}
+
+bool PackSession::appendBlock(std::size_t index, std::span<const std::uint8_t> block) {
+    if (!append(block))
+        return false;
+    if (!records_[index].compressed())
+        return true;
+    return patchU32(dataSizeOffsets_[index], static_cast<std::uint32_t>(block.size()));
 }
 
 bool PackSession::append(std::span<const std::uint8_t> block) {
@@ -125,9 +135,9 @@ bool PackSession::append(std::span<const std::uint8_t> block) {
     return true;
 }
 
-bool PackSession::patchU32(std::uint32_t offset, std::uint32_t value) {
+bool PackSession::patchU32(std::uint64_t offset, std::uint32_t value) {
     std::uint8_t bytes[4];
-    pbo::StoreU32(bytes, value);
+    pbo::StoreU32Le(bytes, value);
     if (!archive_->seek(offset) || !archive_->write(bytes) || !archive_->seekToEnd())
         return fail(archivePath_, kReasonCannotWrite);
     return true;

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the two packers share: the argument checks, the target archive and its
-// ".bak" copy, the new archive written under its unfinished name and renamed into
-// place once complete, the scan and the header written in one piece, and the way a
-// failure after the archive exists is undone.
+// The file work of a pack: the argument checks, the target archive and its ".bak"
+// copy, the new archive written under its unfinished name and renamed into place
+// once complete, the scan and the header written in one piece, the blocks appended
+// and their sizes put into the header, and the way a failure after the archive
+// exists is undone.
 
 #include <memory>
 #include <optional>
@@ -11,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "file_io.h"
-#include "folder_scan.h"
+#include "archive_writer.h"
 #include "progress.h"
+#include "source_folder_scan.h"
 #include "worker_args.h"
+#include "worker_file_system.h"
 
 namespace kvr {
 
@@ -32,18 +34,18 @@ class PackSession {
     // the work cannot start; the archive is then where it was.
     bool begin();
 
-    // "read entries", the scan, then the header from offset 0 in one write. False
-    // after fail() when a file cannot be packed or the header cannot be written.
-    bool scanAndWriteHeader(ScanVariant variant);
+    // "read entries", the scan, then the header of the files' records (the core's
+    // PackedRecord for `method`) from offset 0 in one write. False after fail() when
+    // a file cannot be packed or the header cannot be written.
+    bool scanAndWriteHeader(pbo::PackMethod method);
 
-    // A file's whole content, loaded for packing; false after fail() when it cannot
-    // be loaded or no longer has the size the scan found.
-    bool loadFile(const ScanSlot& slot, std::vector<std::uint8_t>& content);
+    // File `index`'s whole content, loaded for packing; false after fail() when it
+    // cannot be loaded or no longer has the size the scan found.
+    bool loadFile(std::size_t index, std::vector<std::uint8_t>& content);
 
-    // Appends at the end of the archive; false after fail().
-    bool append(std::span<const std::uint8_t> block);
-    // Writes a 32-bit value at `offset` and returns to the end; false after fail().
-    bool patchU32(std::uint32_t offset, std::uint32_t value);
+    // Appends the data block of file `index` at the end of the archive and, for a
+    // compressed entry, puts the block's size into its record; false after fail().
+    bool appendBlock(std::size_t index, std::span<const std::uint8_t> block);
 
     // Flushes and closes the new archive, then renames it to the archive's name in
     // one step, replacing whatever is there; false after fail() when any of it fails.
@@ -57,11 +59,13 @@ class PackSession {
     // The same, for memory that ran out somewhere in the work.
     bool failOutOfMemory();
 
-    const ScanContext& scan() const { return scan_; }
+    const std::vector<SourceFile>& files() const { return sourceFiles_; }
     ProgressDisplay& progress() { return progress_; }
 
   private:
-    std::string sourcePath(const ScanSlot& slot) const;
+    std::string sourcePath(std::size_t index) const;
+    bool append(std::span<const std::uint8_t> bytes);
+    bool patchU32(std::uint64_t offset, std::uint32_t value);
     void restoreBackup();
     bool failToCreate();
 
@@ -73,7 +77,10 @@ class PackSession {
     bool movedToBackup_ = false;
     std::unique_ptr<OutputFile> archive_;
     ProgressDisplay progress_;
-    ScanContext scan_;
+    std::string sourceFolder_;
+    std::vector<SourceFile> sourceFiles_;
+    std::vector<pbo::EntryRecord> records_;
+    std::vector<std::size_t> dataSizeOffsets_;
 };
 
 // Reasons named in the failure box.

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "dialog_items.h"
 #include "message_pump.h"
 
 namespace kvr {
@@ -14,10 +15,6 @@ void SetProgressRange(HWND bar, int low, int high) {
 
 void SetProgressPos(HWND bar, int position) {
     SendMessageA(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-}
-
-void SetControlText(HWND label, const char* text) {
-    SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
 void ProgressDisplay::reset() {
@@ -44,7 +41,7 @@ void ProgressDisplay::showText(std::string_view text) {
         return;
     shownText_ = text;
     textShown_ = true;
-    SetControlText(label_, shownText_.c_str());
+    win32::SetControlText(label_, shownText_.c_str());
 }
 
 void ProgressDisplay::showPosition(int position) {
@@ -66,6 +63,11 @@ void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
         lastPump_ = now;
         PumpMessages();
     }
+}
+
+void ProgressDisplay::reportOnStride(std::int64_t done, std::int64_t total) {
+    if (done % kReportStride == 0)
+        report(done, total);
 }
 
 }  // namespace kvr

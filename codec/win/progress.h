@@ -1,7 +1,7 @@
 #pragma once
 
 // The progress protocol: the worker owns the caller's progress bar (range 0 to
-// 1000) and percent label for the length of a call. Every message is sent
+// kvr_ex::kProgressRange) and percent label for the length of a call. Every message is sent
 // synchronously and its result ignored, so a zero or stale handle only leaves the
 // display unchanged.
 
@@ -11,13 +11,22 @@
 #include <string>
 #include <string_view>
 
+#include "kvr_ex.h"
+
 namespace kvr {
 
-inline constexpr int kProgressSteps = 1000;
+inline constexpr int kProgressSteps = kvr_ex::kProgressRange;
+
+// Within an entry, progress is reported whenever the bytes done so far reach a
+// whole multiple of this; after each entry it is reported in any case.
+inline constexpr std::int64_t kReportStride = 1000;
+
+// The label's phase texts before the percentages start.
+inline constexpr std::string_view kPhaseLoadFile = "load file";
+inline constexpr std::string_view kPhaseReadEntries = "read entries";
 
 void SetProgressRange(HWND bar, int low, int high);
 void SetProgressPos(HWND bar, int position);
-void SetControlText(HWND label, const char* text);
 
 // The bar and label of one worker call. A position or text equal to the one this
 // call last put there is not sent again: the controls pass through the same states
@@ -42,6 +51,8 @@ class ProgressDisplay {
     // point), then PumpMessages (see above). A total of 0 counts as work complete
     // (there is nothing to divide).
     void report(std::int64_t done, std::int64_t total);
+    // report(), but only when `done` is a whole multiple of kReportStride.
+    void reportOnStride(std::int64_t done, std::int64_t total);
 
     HWND bar() const { return bar_; }
     HWND label() const { return label_; }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace kvr {
 
@@ -102,9 +102,9 @@ void SetLastWriteTime(const char* path, std::int32_t timeStamp, long bias) {
     const auto time = TimeStampToFileTime(timeStamp, bias);
     if (!time)
         return;
-    FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return;
     SetFileTime(file.get(), nullptr, nullptr, &*time);

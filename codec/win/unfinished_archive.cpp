@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "archive_format.h"
-#include "paths.h"
-#include "win_handles.h"
+#include "folder_ops.h"
+#include "path_text.h"
+#include "unique_handle.h"
 
 namespace kvr {
 
 namespace {
+
+using win32::FileExists;
+using win32::FileHandle;
+using win32::LastComponent;
 
 // Room for the longest header a packer writes: 9,999 records with 255-byte names
 // and the end record, with some to spare.

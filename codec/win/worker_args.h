@@ -4,10 +4,10 @@
 
 namespace kvr {
 
-// The five arguments every worker export receives.
+// The five arguments every worker export receives (kvr_ex.h).
 struct WorkerArgs {
     HWND owner = nullptr;
-    const char* firstPath = nullptr;  // archive to unpack, or folder to pack
+    const char* path = nullptr;  // the archive to unpack, or the folder to pack
     const char* destination = nullptr;
     HWND progressBar = nullptr;
     HWND percentLabel = nullptr;

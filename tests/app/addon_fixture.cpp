@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "archive_list.h"
 #include "demo_tree.h"
+#include "patch_archives.h"
 
 namespace e2e {
 
@@ -17,7 +17,7 @@ AddonFixture::AddonFixture(const std::string& folder, const std::vector<demo::Ma
     std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder, error);
     std::uint32_t seed = 100;
-    for (std::string_view base : demo::kArchiveBases) {
+    for (std::string_view base : patch::kArchiveBases) {
         FixtureArchive archive;
         archive.base = std::string(base);
         archive.path = folder + "\\" + archive.base + ".pbo";
@@ -32,13 +32,13 @@ AddonFixture::AddonFixture(const std::string& folder, const std::vector<demo::Ma
 }
 
 AddonFixture::AddonFixture(const std::string& folder) : folder_(folder) {
-    for (std::string_view base : demo::kArchiveBases) {
+    for (std::string_view base : patch::kArchiveBases) {
         FixtureArchive archive;
         archive.base = std::string(base);
         archive.path = folder + "\\" + archive.base + ".pbo";
         DeleteFileA((archive.path + ".bak").c_str());
         ok_ = ReadFileBytes(archive.path, archive.image) &&
-              demo::UnpackArchive(archive.image, archive.files) && ok_;
+              demo::ReadArchiveFiles(archive.image, archive.files) && ok_;
         archives_.push_back(std::move(archive));
     }
 }
@@ -80,7 +80,8 @@ void ExpectPatched(Checks& checks, const FixtureArchive& archive,
     demo::Bytes image;
     std::map<std::string, demo::Bytes> files;
     if (!checks.Expect(ReadFileBytes(archive.path, image), name + " exists after the run") ||
-        !checks.Expect(demo::UnpackArchive(image, files), name + " unpacks cleanly after the run"))
+        !checks.Expect(demo::ReadArchiveFiles(image, files),
+                       name + " unpacks cleanly after the run"))
         return;
 
     std::map<std::string, demo::Bytes> expected = archive.files;

@@ -10,7 +10,7 @@
 
 #include "checks.h"
 #include "demo_archive.h"
-#include "patch_manifest.h"
+#include "manifest_reader.h"
 #include "patcher_payloads.h"
 
 namespace e2e {

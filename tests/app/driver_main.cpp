@@ -19,7 +19,7 @@
 
 #include "checks.h"
 #include "scenarios.h"
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -62,10 +62,10 @@ class Watchdog {
         return 0;
     }
 
-    e2e::KernelHandle stop_;
+    win32::KernelHandle stop_;
     DWORD milliseconds_;
     HANDLE job_;
-    e2e::KernelHandle thread_;
+    win32::KernelHandle thread_;
 };
 
 int Usage() {
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     // Every patcher the driver starts goes into this job, which ends them all
     // when the driver ends, however it ends. The driver stays outside it: a job
     // that ends its own holder would also overwrite the driver's exit code.
-    e2e::KernelHandle job(CreateJobObjectA(nullptr, nullptr));
+    win32::KernelHandle job(CreateJobObjectA(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);

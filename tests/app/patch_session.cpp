@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "archive_list.h"
 #include "deadline.h"
+#include "patch_archives.h"
 #include "resource_ids.h"
 #include "window_text.h"
 
@@ -28,7 +28,7 @@ bool FolderExists(const std::string& path) {
 }
 
 std::string ArchiveName(std::size_t index) {
-    return std::string(demo::kArchiveBases[index]) + ".pbo";
+    return std::string(patch::kArchiveBases[index]) + ".pbo";
 }
 
 // The status texts one run shows, in order, for the given outcomes.
@@ -174,7 +174,7 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
                     return false;
                 continue;
             }
-            const int index = ChooserCount() % static_cast<int>(demo::kArchiveBases.size());
+            const int index = ChooserCount() % static_cast<int>(patch::kArchiveBases.size());
             chooserFilters_.push_back(dialog->filter);
             // Read afresh: the recorder may not have polled since the last change.
             statusAtChooser_.push_back(ReadWindowText(GetDlgItem(main_, IDC_STATUS)));
@@ -222,7 +222,7 @@ void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
                        std::to_string(atChooser.size()) + ", saw " +
                        std::to_string(chooserFilters_.size()));
     for (std::size_t i = 0; i < std::min(atChooser.size(), chooserFilters_.size()); ++i) {
-        const std::string name = ArchiveName(i % demo::kArchiveBases.size());
+        const std::string name = ArchiveName(i % patch::kArchiveBases.size());
         checks_.Expect(chooserFilters_[i].empty() || chooserFilters_[i] == name,
                        "chooser " + std::to_string(i + 1) + " offers " + name + ", shows \"" +
                            chooserFilters_[i] + "\"");

@@ -15,8 +15,8 @@
 
 #include "addon_fixture.h"
 #include "checks.h"
+#include "manifest_reader.h"
 #include "owned_dialogs.h"
-#include "patch_manifest.h"
 #include "patcher_payloads.h"
 #include "patcher_process.h"
 #include "status_recorder.h"

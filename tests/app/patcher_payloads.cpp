@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace e2e {
 
@@ -10,7 +10,8 @@ bool LoadPayloads(const std::string& patcherPath, const std::vector<demo::Manife
                   std::vector<Payload>& payloads, std::string& error) {
     payloads.clear();
     // As a data file: the loader maps the resources and runs none of its code.
-    Module patcher(LoadLibraryExA(patcherPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    win32::ModuleHandle patcher(
+        LoadLibraryExA(patcherPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!patcher) {
         error = "cannot open the patcher's resources: " + patcherPath;
         return false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_archive.h"
-#include "patch_manifest.h"
+#include "manifest_reader.h"
 
 namespace e2e {
 

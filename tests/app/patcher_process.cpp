@@ -48,7 +48,7 @@ std::optional<PatcherProcess> PatcherProcess::Start(const std::string& exePath,
         AssignProcessToJobObject(job, info.hProcess);
     ResumeThread(info.hThread);
     CloseHandle(info.hThread);
-    return PatcherProcess(KernelHandle(info.hProcess), info.dwProcessId);
+    return PatcherProcess(win32::KernelHandle(info.hProcess), info.dwProcessId);
 }
 
 PatcherProcess::~PatcherProcess() {

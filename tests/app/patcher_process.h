@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace e2e {
 
@@ -32,8 +32,8 @@ class PatcherProcess {
     HANDLE Handle() const { return process_.get(); }
 
   private:
-    PatcherProcess(KernelHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
-    KernelHandle process_;
+    PatcherProcess(win32::KernelHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+    win32::KernelHandle process_;
     DWORD id_ = 0;
 };
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "archive_list.h"
+#include "patch_archives.h"
 #include "resource_ids.h"
 #include "screenshot.h"
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace e2e {
 
@@ -36,9 +36,9 @@ void ExpectOutcomes(Checks& checks, const PatchSession& session,
 }
 
 // Opens a file so that nobody else may open it, as a program holding it would.
-FileHandle HoldExclusively(const std::string& path) {
-    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+win32::FileHandle HoldExclusively(const std::string& path) {
+    return win32::FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void FullRun(const DriverSettings& settings, Checks& checks) {
@@ -101,7 +101,7 @@ void UnreadableArchive(const DriverSettings& settings, Checks& checks) {
     if (!session.Ready())
         return;
     const auto& held = session.Fixture().Archive("WRMKORV1");
-    FileHandle lock = HoldExclusively(held.path);
+    win32::FileHandle lock = HoldExclusively(held.path);
     checks.Expect(static_cast<bool>(lock), "hold WRMKORV1.pbo open");
     const std::vector<Outcome> outcomes = {Outcome::Patched, Outcome::UnpackFails, Outcome::Patched,
                                            Outcome::Patched, Outcome::Patched};
@@ -161,7 +161,7 @@ void PayloadsUnwritable(const DriverSettings& settings, Checks& checks) {
     PatchSession session(settings, "payloads_unwritable", checks);
     if (!session.Ready())
         return;
-    const FileHandle lock = HoldExclusively(PatchSession::SystemLibraryPath());
+    const win32::FileHandle lock = HoldExclusively(PatchSession::SystemLibraryPath());
     if (!checks.Expect(static_cast<bool>(lock), "hold system32\\kvr_ex.dll open"))
         return;
     if (!session.Run([&](int, const OwnedDialog&) {

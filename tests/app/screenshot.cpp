@@ -4,7 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "win_handles.h"
+#include "device_context.h"
+#include "unique_handle.h"
 
 namespace e2e {
 
@@ -17,13 +18,13 @@ bool SaveWindowScreenshot(HWND window, const std::string& bmpPath) {
     if (width <= 0 || height <= 0)
         return false;
 
-    ScreenDc screen;
-    MemoryDc memory(CreateCompatibleDC(screen.get()));
-    GdiObject bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+    win32::WindowDc screen(nullptr, win32::WindowDc::Area::Client);
+    win32::MemoryDc memory(CreateCompatibleDC(screen.get()));
+    win32::Bitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
     if (!memory || !bitmap)
         return false;
     {
-        ScopedSelect select(memory.get(), bitmap.get());
+        win32::SelectionScope select(memory.get(), bitmap.get());
         if (!BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY))
             return false;
     }

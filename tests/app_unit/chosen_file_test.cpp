@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "path_text.h"
+
 namespace {
+
+using namespace patcher;
 
 TEST(ChosenFile, NameMustBeTheArchivesWhateverTheLetterCase) {
     struct Case {
@@ -38,9 +42,9 @@ TEST(ChosenFile, PathUpTo255CharactersFitsTheLibrary) {
 }
 
 TEST(ChosenFile, FolderKeepsItsLastBackslashOrColon) {
-    EXPECT_EQ(FolderOf("C:\\Games\\Addons\\WRMKORV3.pbo"), "C:\\Games\\Addons\\");
-    EXPECT_EQ(FolderOf("D:WRMKORV3.pbo"), "D:");
-    EXPECT_EQ(FolderOf("WRMKORV3.pbo"), "");
+    EXPECT_EQ(win32::FolderOf("C:\\Games\\Addons\\WRMKORV3.pbo"), "C:\\Games\\Addons\\");
+    EXPECT_EQ(win32::FolderOf("D:WRMKORV3.pbo"), "D:");
+    EXPECT_EQ(win32::FolderOf("WRMKORV3.pbo"), "");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "temp_tree.h"
+#include "shell_temp_tree.h"
 
 namespace {
+
+using patcher::PayloadsAlreadyInPlace;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 

@@ -6,40 +6,40 @@
 
 #include <array>
 
-#include "folders.h"
-#include "temp_tree.h"
+#include "shell_temp_tree.h"
 
 namespace {
 
+using namespace patcher;
+
 class ExtractRowsTest : public ::testing::Test {
   protected:
-    void SetUp() override { SetTemporaryRootForTesting(tree_.Root() + "\\"); }
-
     TempTree tree_;
+    const ManifestRoots roots_{tree_.Root() + "\\", tree_.Root()};
 };
 
 const std::array<ManifestRow, 3> kRows = {{
-    {"RCDATA1", "TESTPAYLOAD1", ManifestRoot::kTemporaryRoot,
+    {"RCDATA1", "TESTPAYLOAD1", ManifestRoot::TemporaryRoot,
      "extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs"},
-    {"RCDATA1", "TESTPAYLOAD2", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV1\\data\\b.paa"},
-    {"RCDATA1", "TESTPAYLOAD3", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV5\\c.cpp"},
+    {"RCDATA1", "TESTPAYLOAD2", ManifestRoot::TemporaryRoot, "extract\\WRMKORV1\\data\\b.paa"},
+    {"RCDATA1", "TESTPAYLOAD3", ManifestRoot::TemporaryRoot, "extract\\WRMKORV5\\c.cpp"},
 }};
 
 TEST_F(ExtractRowsTest, WritesEveryRowCreatingFoldersLevelByLevel) {
-    ASSERT_TRUE(ExtractRows(kRows));
+    ASSERT_TRUE(ExtractRows(kRows, roots_));
     EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
               "first payload\n");
     EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
     EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV5\\c.cpp")),
               "third payload, the last row\n");
     // A second extraction over the first one's leftovers gives the same files.
-    ASSERT_TRUE(ExtractRows(kRows));
+    ASSERT_TRUE(ExtractRows(kRows, roots_));
     EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
 }
 
 TEST_F(ExtractRowsTest, ALargerExistingFileEndsWithExactlyThePayload) {
     tree_.Write("extract\\WRMKORV1\\data\\b.paa", std::string(5000, 'x'));
-    ASSERT_TRUE(ExtractRows(kRows));
+    ASSERT_TRUE(ExtractRows(kRows, roots_));
     EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
 }
 
@@ -48,7 +48,7 @@ TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
     HANDLE held = CreateFileA(tree_.Path("extract\\WRMKORV1\\data\\b.paa").c_str(), GENERIC_READ, 0,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const bool extracted = ExtractRows(kRows);
+    const bool extracted = ExtractRows(kRows, roots_);
     CloseHandle(held);
 
     EXPECT_FALSE(extracted);
@@ -59,8 +59,8 @@ TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
 
 TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
     const std::array<ManifestRow, 1> missing = {
-        {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::kTemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
-    EXPECT_FALSE(ExtractRows(missing));
+        {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::TemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
+    EXPECT_FALSE(ExtractRows(missing, roots_));
     EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_tree.h"
+#include "shell_temp_tree.h"
 
 namespace {
+
+using namespace patcher;
 
 TEST(CopyFolder, MergesThePayloadFolderIntoTheUnpackedOne) {
     TempTree tree;

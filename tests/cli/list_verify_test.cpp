@@ -7,6 +7,7 @@
 #include "archive_format.h"
 #include "archive_writer.h"
 #include "corpus.h"
+#include "little_endian.h"
 #include "temp_tree.h"
 #include "tool_runner.h"
 
@@ -91,11 +92,8 @@ TEST_P(CorruptDataSize, IsReportedByListAndVerify) {
     Bytes image = Sample(PackMethod::Compressed);
     Header header;
     ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < c.entry; ++i)
-        at += header.entries[i].recordSize();
-    at += header.entries[c.entry].name.size() + kDataSizeFieldFromNameEnd;
-    StoreU32(image.data() + at, static_cast<std::uint32_t>(c.dataSize));
+    const std::size_t at = DataSizeFieldOffsets(header.entries)[c.entry];
+    StoreU32Le(image.data() + at, static_cast<std::uint32_t>(c.dataSize));
     WriteFile(dir / "a.pbo", image, 0);
 
     const auto list = RunTool({"list", (dir / "a.pbo").string()});

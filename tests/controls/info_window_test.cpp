@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "about_scroller.h"
+#include "about_scroller_state.h"
 #include "controls.h"
 #include "info_window.h"
 #include "info_window_texts.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "about_scroller.h"
+#include "about_scroller_state.h"
 #include "ui_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive_format.h"
+#include "archive_writer.h"
 #include "hex.h"
 
 namespace pbo {
@@ -35,7 +36,8 @@ TEST(ArchiveFormat, CompressedOneFileArchiveLayout) {
     EXPECT_EQ(h.entries[0].name, "a.txt");
     EXPECT_TRUE(h.entries[0].compressed());
     EXPECT_EQ(h.entries[0].timeStamp, 1120737600);
-    EXPECT_EQ(h.progressTotal, 3);
+    EXPECT_EQ(h.endRecord.name, "");
+    EXPECT_EQ(h.endRecord.dataSize, 0);
 }
 
 TEST(ArchiveFormat, StoredOneFileArchive) {
@@ -43,7 +45,7 @@ TEST(ArchiveFormat, StoredOneFileArchive) {
     Header h;
     ASSERT_EQ(ParseHeader(image, h), HeaderStatus::Ok);
     EXPECT_FALSE(h.entries[0].compressed());
-    EXPECT_EQ(h.progressTotal, 3);  // data size where the content size is 0
+    EXPECT_EQ(h.entries[0].dataSize, 3);
     EXPECT_EQ(image.size(), 47u + 3);
 }
 
@@ -115,15 +117,37 @@ TEST(ArchiveFormat, LongNamesKeepTheirFirst255Bytes) {
     EXPECT_EQ(h.dataStart, 300u + 21 + 21);
 }
 
-TEST(ArchiveFormat, ProgressTotalWrapsAsSigned32Bits) {
-    std::vector<EntryRecord> entries = {{"a", kCompressedMethod, 0x7FFFFFFF, 0, 0, 1},
-                                        {"b", kCompressedMethod, 2, 0, 0, 0},
-                                        {"c", 0, 0, 0, 0, 5}};
+TEST(ArchiveFormat, EndRecordFieldsAreReadAsTheyStand) {
     std::vector<std::uint8_t> image;
-    AppendHeader(image, entries);
+    AppendHeader(image, {});
+    image[1] = 0x73;   // method "s..."
+    image[5] = 0x05;   // content size 5
+    image[17] = 0x09;  // data size 9
     Header h;
     ASSERT_EQ(ParseHeader(image, h), HeaderStatus::Ok);
-    EXPECT_EQ(h.progressTotal, static_cast<std::int32_t>(0x7FFFFFFFu + 2u + 5u));
+    EXPECT_TRUE(h.entries.empty());
+    EXPECT_EQ(h.endRecord.method, 0x73u);
+    EXPECT_EQ(h.endRecord.contentSize, 5);
+    EXPECT_EQ(h.endRecord.dataSize, 9);
+}
+
+TEST(ArchiveWriter, RecordsAndTheirDataSizeFields) {
+    const std::vector<EntryRecord> records = {
+        PackedRecord("a.txt", 7, 1, PackMethod::Compressed),
+        PackedRecord("sub\\c.txt", 11, 2, PackMethod::Compressed),
+        PackedRecord("sub\\empty", 0, 3, PackMethod::Stored)};
+    EXPECT_EQ(records[1].method, kCompressedMethod);
+    EXPECT_EQ(records[1].contentSize, 11);
+    EXPECT_EQ(records[1].dataSize, 11);  // provisional until the block exists
+    EXPECT_EQ(records[2].method, kStoredMethod);
+    EXPECT_EQ(records[2].contentSize, 0);
+    const std::vector<std::size_t> offsets = DataSizeFieldOffsets(records);
+    EXPECT_EQ(offsets, (std::vector<std::size_t>{22, 52, 56 + 9 + 17}));
+    std::vector<std::uint8_t> header;
+    AppendHeader(header, records);
+    EXPECT_EQ(header.size(), 56u + 9 + 21 + 21);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(header[offsets[i]], static_cast<std::uint8_t>(records[i].dataSize)) << i;
 }
 
 TEST(ArchiveFormat, TruncatedHeaderEndsAtTheImage) {

@@ -203,8 +203,7 @@ std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> StreamsAndSizes()
     for (std::size_t n : {1, 2, 3, 17, 18, 19, 143, 144, 145, 150, 151, 200, 1000, 5000}) {
         for (const auto& content : {corpus::Run(n, 'q'), corpus::Periodic(n, 5, 3),
                                     corpus::Text(n, static_cast<std::uint32_t>(n))}) {
-            std::vector<std::uint8_t> block = EncodeTokens(content);
-            block.resize(block.size() - kChecksumSize);
+            const std::vector<std::uint8_t> block = EncodeTokens(content);
             cases.emplace_back(block, n);
             // Cut short, and cut short by half: Truncated with plenty left to write.
             cases.emplace_back(std::vector<std::uint8_t>(block.begin(), block.end() - 1), n);

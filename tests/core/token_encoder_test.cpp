@@ -3,6 +3,7 @@
 #include <string>
 
 #include "corpus.h"
+#include "data_block.h"
 #include "hex.h"
 #include "literal_scan_encoder.h"
 #include "token_decoder.h"
@@ -55,11 +56,11 @@ class EncoderExamples : public ::testing::TestWithParam<Example> {};
 
 TEST_P(EncoderExamples, MatchesTheFormatAndTheLiteralScan) {
     const Example& e = GetParam();
-    const Bytes block = EncodeTokens(e.input);
+    const Bytes block = EncodeDataBlock(e.input);
     if (e.block) {
         EXPECT_EQ(ToHex(block), ToHex(Hex(e.block)));
     }
-    EXPECT_EQ(ToHex(block), ToHex(oracle::EncodeTokens(e.input)));
+    EXPECT_EQ(ToHex(block), ToHex(oracle::EncodeDataBlock(e.input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()),
@@ -73,20 +74,20 @@ INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()
 
 TEST(Encoder, FarthestWindowEdge) {
     // 4092 dots: the first QRS is 4095 back, just inside the window.
-    Bytes block = EncodeTokens(QrsAround(4092));
+    Bytes block = EncodeDataBlock(QrsAround(4092));
     ASSERT_GE(block.size(), 6u);
     EXPECT_EQ(block[block.size() - 6], 0xFF);
     EXPECT_EQ(block[block.size() - 5], 0xF0);
     // 4093 dots: outside; the last three bytes are literals.
-    block = EncodeTokens(QrsAround(4093));
+    block = EncodeDataBlock(QrsAround(4093));
     EXPECT_EQ(ToHex(std::span(block).subspan(block.size() - 7, 3)), "51 52 53");
 }
 
 // Proves the encoder identical to the literal scan and the decoder its inverse.
 void ExpectIdentity(const Bytes& input, const std::string& what) {
     SCOPED_TRACE(what + ", " + std::to_string(input.size()) + " bytes");
-    const Bytes block = EncodeTokens(input);
-    const Bytes expected = oracle::EncodeTokens(input);
+    const Bytes block = EncodeDataBlock(input);
+    const Bytes expected = oracle::EncodeDataBlock(input);
     ASSERT_EQ(block.size(), expected.size());
     ASSERT_TRUE(block == expected)
         << "first difference at "
@@ -284,7 +285,7 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
     const Bytes input = corpus::Text(5000);
     std::vector<std::size_t> reports;
-    const Bytes block = EncodeTokens(input, [&](std::size_t pos) { reports.push_back(pos); });
+    const Bytes block = EncodeDataBlock(input, [&](std::size_t pos) { reports.push_back(pos); });
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), input.size());
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));

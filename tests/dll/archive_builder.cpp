@@ -1,7 +1,8 @@
 #include "archive_builder.h"
 
 #include "byte_sum.h"
-#include "token_encoder.h"
+#include "data_block.h"
+#include "little_endian.h"
 
 namespace kvr::test {
 
@@ -25,7 +26,7 @@ TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t
         e.block.push_back(static_cast<std::uint8_t>((1u << n) - 1));
         e.block.insert(e.block.end(), content.begin() + i, content.begin() + i + n);
     }
-    pbo::AppendChecksum(e.block, content);
+    pbo::AppendU32Le(e.block, pbo::ByteSum(content));
     e.record.dataSize = static_cast<std::int32_t>(e.block.size());
     return e;
 }
@@ -37,12 +38,12 @@ TestEntry Encoded(std::string name, const Bytes& content, std::int32_t timeStamp
     e.record.contentSize = static_cast<std::int32_t>(content.size());
     e.record.timeStamp = timeStamp;
     if (!content.empty())
-        e.block = pbo::EncodeTokens(content);
+        e.block = pbo::EncodeDataBlock(content);
     e.record.dataSize = static_cast<std::int32_t>(e.block.size());
     return e;
 }
 
-Bytes BuildArchive(const std::vector<TestEntry>& entries) {
+Bytes MakeTestArchive(const std::vector<TestEntry>& entries) {
     std::vector<pbo::EntryRecord> records;
     for (const auto& e : entries)
         records.push_back(e.record);

@@ -25,7 +25,7 @@ TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t
 // A compressed entry encoded by the core's encoder.
 TestEntry Encoded(std::string name, const Bytes& content, std::int32_t timeStamp = 0);
 
-Bytes BuildArchive(const std::vector<TestEntry>& entries);
+Bytes MakeTestArchive(const std::vector<TestEntry>& entries);
 Bytes Concat(Bytes a, const Bytes& b);
 
 }  // namespace kvr::test

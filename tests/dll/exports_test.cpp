@@ -12,7 +12,7 @@ namespace {
 class ExportsTest : public WorkerTest {};
 
 TEST_F(ExportsTest, InfoTextIsOneConstantString) {
-    const InfoExport info = module.info();
+    const kvr_ex::InfoFunction info = module.info();
     ASSERT_NE(info, nullptr);
     const char* first = info();
     EXPECT_EQ(first, info());
@@ -86,7 +86,7 @@ TEST_F(ExportsTest, UncreatableArchiveShowsItsBox) {
 }
 
 TEST_F(ExportsTest, QuitPostedDuringACallIsConsumedAndTheCallSucceeds) {
-    WriteFileBytes(temp / "a.pbo", BuildArchive({Stored("x.txt", {'x'})}));
+    WriteFileBytes(temp / "a.pbo", MakeTestArchive({Stored("x.txt", {'x'})}));
     PostQuitMessage(7);
     EXPECT_TRUE(unpack(temp / "a.pbo", temp.path()));
     EXPECT_EQ(ReadFileBytes(temp / "a\\x.txt"), Bytes{'x'});
@@ -98,7 +98,7 @@ TEST_F(ExportsTest, ZeroControlHandlesDoNotStopAWorker) {
     WriteTreeFile(temp.path(), "src\\a.txt", Bytes(5000, 'q'));
     const std::string src = temp / "src";
     const std::string out = temp.path();
-    using Export = WorkerExport;
+    using Export = kvr_ex::WorkerFunction;
     const Export compressPbo = module.worker("_CompressPbo");
     const Export decompressPbo = module.worker("_DecompressPbo");
     const Export packPbo = module.worker("_PackPbo");

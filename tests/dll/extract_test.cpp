@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
+#include "archive_extractor.h"
 #include "corpus.h"
 #include "worker_fixture.h"
 
@@ -23,9 +24,9 @@ class ExtractTest : public WorkerTest {
 TEST_F(ExtractTest, ReportsStagesEntriesAndEveryThousandBytesOfExpansion) {
     // 600 stored bytes, then 1400 bytes expanding 8 per flag group: the expansion
     // passes 1000 and 2000 bytes done exactly at the end of a group.
-    const auto archive =
-        writeArchive("p.pbo", BuildArchive({Stored("s.bin", corpus::Random(600, 1)),
-                                            LiteralCompressed("c.bin", corpus::Random(1400, 2))}));
+    const auto archive = writeArchive(
+        "p.pbo", MakeTestArchive({Stored("s.bin", corpus::Random(600, 1)),
+                                  LiteralCompressed("c.bin", corpus::Random(1400, 2))}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     // The report after the last entry shows what is already shown: nothing is sent.
     const std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0},
@@ -44,7 +45,7 @@ TEST_F(ExtractTest, EveryPositionAndPercentageIsSentOnce) {
     // 256 positions.
     constexpr int kReports = 256;
     const auto archive = writeArchive(
-        "big.pbo", BuildArchive({LiteralCompressed("c.bin", corpus::Mixed(kReports * 1000))}));
+        "big.pbo", MakeTestArchive({LiteralCompressed("c.bin", corpus::Mixed(kReports * 1000))}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0}, {"0 %", 0}};
     std::vector<int> positions = {0};
@@ -60,9 +61,23 @@ TEST_F(ExtractTest, EveryPositionAndPercentageIsSentOnce) {
     EXPECT_EQ(probe.positionsSet(), positions);
 }
 
+// The 100 % mark: content size, or data size where that is 0, over every record
+// and the end record, summed with signed 32-bit wrap-around.
+TEST(ExtractionProgressTotal, CountsEveryRecordAndWrapsAsSigned32Bits) {
+    pbo::Header header;
+    header.entries = {{"a", pbo::kCompressedMethod, 0x7FFFFFFF, 0, 0, 1},
+                      {"b", pbo::kCompressedMethod, 2, 0, 0, 0},
+                      {"c", 0, 0, 0, 0, 5}};
+    EXPECT_EQ(ExtractionProgressTotal(header), static_cast<std::int32_t>(0x7FFFFFFFu + 2u + 5u));
+    header.entries.resize(2);
+    header.entries[0].contentSize = 3;
+    header.endRecord.dataSize = 4;
+    EXPECT_EQ(ExtractionProgressTotal(header), 3 + 2 + 4);
+}
+
 TEST_F(ExtractTest, AllEmptyEntriesDoNotDivideByZero) {
-    const auto archive =
-        writeArchive("e.pbo", BuildArchive({Stored("a", {}), Encoded("b", {}), Stored("c", {})}));
+    const auto archive = writeArchive(
+        "e.pbo", MakeTestArchive({Stored("a", {}), Encoded("b", {}), Stored("c", {})}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     for (const char* name : {"a", "b", "c"})
         EXPECT_EQ(ReadFileBytes(temp / ("e\\" + std::string(name))), Bytes{});
@@ -79,7 +94,7 @@ TEST_F(ExtractTest, OnlyTheEndRecordLeavesAnEmptyFolder) {
 TEST_F(ExtractTest, ExtractionFolderBesideTheArchiveWhenNoDestination) {
     MakeFolders(temp / "data");
     const auto archive =
-        writeArchive("data\\maps.v1.pbo", BuildArchive({Stored("a/b/c.txt", {'c'})}));
+        writeArchive("data\\maps.v1.pbo", MakeTestArchive({Stored("a/b/c.txt", {'c'})}));
     ASSERT_TRUE(unpack(archive, ""));
     EXPECT_EQ(ReadFileBytes(temp / "data\\maps.v1\\a\\b\\c.txt"), Bytes{'c'});
 }
@@ -91,7 +106,7 @@ TEST_F(ExtractTest, EarlierFolderIsReplacedWhateverItsAttributes) {
     SetFileAttributesA((old + "\\sub\\hidden.txt").c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
     SetFileAttributesA((old + "\\sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
-    const auto archive = writeArchive("maps.pbo", BuildArchive({Stored("new.txt", {'n'})}));
+    const auto archive = writeArchive("maps.pbo", MakeTestArchive({Stored("new.txt", {'n'})}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     EXPECT_FALSE(PathExists(old + "\\stale.txt"));
     EXPECT_FALSE(PathExists(old + "\\sub"));
@@ -101,9 +116,9 @@ TEST_F(ExtractTest, EarlierFolderIsReplacedWhateverItsAttributes) {
 TEST_F(ExtractTest, RefusedNamesAreSkippedAndTheRestIsWritten) {
     const auto archive = writeArchive(
         "r.pbo",
-        BuildArchive({Encoded("..\\up.txt", corpus::Text(300)), Stored("\\root.txt", {'r'}),
-                      Stored("c:x.txt", {'c'}), Encoded("sub\\..\\..\\y.txt", {'y'}),
-                      Stored("nul.txt", {'n'}), Encoded("ok.txt", corpus::Text(500, 3))}));
+        MakeTestArchive({Encoded("..\\up.txt", corpus::Text(300)), Stored("\\root.txt", {'r'}),
+                         Stored("c:x.txt", {'c'}), Encoded("sub\\..\\..\\y.txt", {'y'}),
+                         Stored("nul.txt", {'n'}), Encoded("ok.txt", corpus::Text(500, 3))}));
     ASSERT_TRUE(unpack(archive, temp / "out"));
     EXPECT_EQ(ReadFileBytes(temp / "out\\r\\ok.txt"), corpus::Text(500, 3));
     EXPECT_FALSE(PathExists(temp / "out\\up.txt"));
@@ -114,7 +129,7 @@ TEST_F(ExtractTest, RefusedNamesAreSkippedAndTheRestIsWritten) {
 TEST_F(ExtractTest, ChecksumMismatchShowsTheMessageAndWritesTheEntry) {
     TestEntry bad = Encoded("dir/abc.txt", {'a', 'b', 'c'});
     bad.block = {0x07, 'a', 'b', 'c', 0xFF, 0xFF, 0xFF, 0xFF};
-    const auto archive = writeArchive("k.pbo", BuildArchive({bad, Stored("after.txt", {'z'})}));
+    const auto archive = writeArchive("k.pbo", MakeTestArchive({bad, Stored("after.txt", {'z'})}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
@@ -128,7 +143,7 @@ TEST_F(ExtractTest, ChecksumMismatchShowsTheMessageAndWritesTheEntry) {
 TEST_F(ExtractTest, StoredEntryCutShortByTheEndIsWrittenShort) {
     TestEntry cut = Stored("cut.bin", Bytes(10, 'x'));
     cut.record.dataSize = 100;
-    const auto archive = writeArchive("s.pbo", BuildArchive({cut}));
+    const auto archive = writeArchive("s.pbo", MakeTestArchive({cut}));
     ASSERT_TRUE(unpack(archive, temp.path()));
     EXPECT_EQ(ReadFileBytes(temp / "s\\cut.bin"), Bytes(10, 'x'));
 }
@@ -139,13 +154,14 @@ struct DamageCase {
 };
 
 Bytes TwoGoodThen(TestEntry damaged) {
-    return BuildArchive({Stored("one.txt", {'1'}), Encoded("two.txt", corpus::Text(200)), damaged});
+    return MakeTestArchive(
+        {Stored("one.txt", {'1'}), Encoded("two.txt", corpus::Text(200)), damaged});
 }
 
 const DamageCase kDamages[] = {
     {"header without end record",
      [] {
-         Bytes image = BuildArchive({Stored("one.txt", {'1'})});
+         Bytes image = MakeTestArchive({Stored("one.txt", {'1'})});
          image.resize(image.size() - 1 - 5);  // the data byte and part of the end record
          return image;
      }},
@@ -208,14 +224,14 @@ TEST_F(ExtractTest, MoreThan9999EntriesAreAllWritten) {
     for (int i = 0; i < 10'050; ++i)
         entries.push_back(Stored(std::to_string(i), {}));
     entries.push_back(Stored("last.txt", {'L'}));
-    const auto archive = writeArchive("many.pbo", BuildArchive(entries));
+    const auto archive = writeArchive("many.pbo", MakeTestArchive(entries));
     ASSERT_TRUE(unpack(archive, temp.path()));
     EXPECT_TRUE(PathExists(temp / "many\\10049"));
     EXPECT_EQ(ReadFileBytes(temp / "many\\last.txt"), Bytes{'L'});
 }
 
 TEST_F(ExtractTest, StampOutsideDosYearsKeepsTheWriteTime) {
-    const auto archive = writeArchive("z.pbo", BuildArchive({Stored("zero.txt", {'0'}, 0)}));
+    const auto archive = writeArchive("z.pbo", MakeTestArchive({Stored("zero.txt", {'0'}, 0)}));
     FILETIME before;
     GetSystemTimeAsFileTime(&before);
     ASSERT_TRUE(unpack(archive, temp.path()));

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "compress_packer.h"
 #include "corpus.h"
-#include "file_io.h"
-#include "plain_packer.h"
-#include "win_handles.h"
+#include "folder_packer.h"
+#include "unique_handle.h"
+#include "worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
 namespace corpus = pbo::corpus;
+using win32::FileHandle;
 namespace {
 
 enum class Fault {
@@ -112,7 +112,8 @@ TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
     const std::string out = temp / "out";
     FailingFileSystem files(c.fault);
     const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
-    EXPECT_FALSE(c.compressing ? CompressFolder(args, files) : PackFolderPlain(args, files))
+    EXPECT_FALSE(PackFolderToArchive(
+        args, files, c.compressing ? pbo::PackMethod::Compressed : pbo::PackMethod::Stored))
         << c.what;
     EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), (Bytes{'u', 's', 'e', 'r'})) << c.what;
     EXPECT_FALSE(PathExists(temp / "out\\src.pbo.bak")) << "the older backup was replaced";
@@ -134,7 +135,7 @@ TEST_F(PackFailureEndTest, WithoutAnEarlierArchiveNothingIsLeft) {
     const std::string src = temp / "src";
     FailingFileSystem files(Fault::WriteData);
     const WorkerArgs args{probe.window(), src.c_str(), "", probe.bar(), probe.label()};
-    EXPECT_FALSE(CompressFolder(args, files));
+    EXPECT_FALSE(PackFolderToArchive(args, files, pbo::PackMethod::Compressed));
     EXPECT_FALSE(PathExists(temp / "src.pbo"));
     EXPECT_FALSE(PathExists(temp / "src.pbo.bak"));
     EXPECT_EQ(boxes.boxes().size(), 1u);

@@ -5,8 +5,8 @@
 #include "archive_builder.h"
 #include "byte_reader.h"
 #include "corpus.h"
+#include "data_block.h"
 #include "hex.h"
-#include "token_encoder.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -61,8 +61,8 @@ TEST_F(PackerTest, SizeFieldOffsetsAndDataArea) {
     EXPECT_EQ(Bytes(archive.begin() + 56, archive.begin() + 77), Bytes(21, 0));
     const std::uint32_t first = U32At(archive, 22);
     const std::uint32_t second = U32At(archive, 52);
-    EXPECT_EQ(first, pbo::EncodeTokens(corpus::Text(3000, 1)).size());
-    EXPECT_EQ(second, pbo::EncodeTokens(corpus::Text(2000, 2)).size());
+    EXPECT_EQ(first, pbo::EncodeDataBlock(corpus::Text(3000, 1)).size());
+    EXPECT_EQ(second, pbo::EncodeDataBlock(corpus::Text(2000, 2)).size());
     EXPECT_EQ(77u + first + second, archive.size());
 }
 
@@ -143,7 +143,7 @@ TEST_F(PackerTest, DataSizesAddUpToTheArchive) {
     for (const auto& e : header.entries) {
         const std::string path = temp / ("src\\" + e.name);
         EXPECT_EQ(static_cast<std::size_t>(e.dataSize),
-                  pbo::EncodeTokens(ReadFileBytes(path)).size())
+                  pbo::EncodeDataBlock(ReadFileBytes(path)).size())
             << e.name;
         sum += e.dataSize;
     }

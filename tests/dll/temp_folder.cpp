@@ -3,9 +3,12 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "win_handles.h"
+#include "unique_handle.h"
 
 namespace kvr::test {
+
+using win32::FileHandle;
+using win32::FindHandle;
 
 namespace {
 constexpr std::int64_t kTicksPerSecond = 10'000'000;

@@ -1,5 +1,5 @@
 // The folder scan and DeleteFolderTree: what they do with each kind of listed
-// item, links above all, and the scan's slots.
+// item, links above all, and the files the scan lists.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "delete_folder_tree.h"
 #include "folder_items.h"
-#include "folder_scan.h"
+#include "source_folder_scan.h"
 #include "temp_folder.h"
 
 namespace kvr::test {
@@ -77,14 +77,12 @@ TEST(FolderScanTest, DoesNotFollowFolderLinks) {
     if (!MakeFolderLink(temp / "src\\link", temp / "elsewhere"))
         GTEST_SKIP()
             << "this Wine creates no directory links; ClassifyItemTest covers the decision";
-    ScanContext context;
-    context.basePath = temp / "src";
-    ScanFolder(context, context.basePath);
-    ASSERT_EQ(context.table.size(), 1u);
-    EXPECT_EQ(context.table[0].record.name, "near.txt");
+    const std::vector<SourceFile> files = ListSourceFiles(temp / "src", 0);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "near.txt");
 }
 
-TEST(FolderScanTest, CompressingSlotsOffsetsAndTotals) {
+TEST(FolderScanTest, ListsEveryFileDepthFirstWithItsSize) {
     TempFolder temp;
     WriteTreeFile(temp.path(), "src\\a.txt", Bytes(7, 'a'));
     WriteTreeFile(temp.path(), "src\\sub\\c.txt", Bytes(11, 'c'));
@@ -92,29 +90,16 @@ TEST(FolderScanTest, CompressingSlotsOffsetsAndTotals) {
     MakeFolders(temp / "src\\void");
     SetFileAttributesA((temp / "src\\sub\\c.txt").c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    for (const ScanVariant variant : {ScanVariant::Compressing, ScanVariant::Plain}) {
-        ScanContext context;
-        context.variant = variant;
-        context.basePath = temp / "src";
-        ScanFolder(context, context.basePath);
-        ASSERT_EQ(context.table.size(), 3u);
-        EXPECT_EQ(context.totalBytes, 18u);
-        const auto& a = context.table[0];
-        const auto& c = context.table[1];
-        EXPECT_EQ(a.record.name, "a.txt");
-        EXPECT_EQ(c.record.name, "sub\\c.txt");
-        EXPECT_EQ(context.table[2].record.name, "sub\\empty");
-        EXPECT_EQ(c.record.dataSize, 11);
-        if (variant == ScanVariant::Compressing) {
-            EXPECT_EQ(a.sizeFieldOffset, 22);
-            EXPECT_EQ(c.sizeFieldOffset, 52);
-            EXPECT_EQ(context.headerPosition, 56u + 9u + 21u);
-            EXPECT_EQ(c.record.method, pbo::kCompressedMethod);
-            EXPECT_EQ(c.record.contentSize, 11);
-        } else {
-            EXPECT_EQ(c.record.method, 0u);
-            EXPECT_EQ(c.record.contentSize, 0);
-        }
+    // With and without the trailing separator.
+    for (const std::string& folder : {temp / "src", temp / "src\\"}) {
+        const std::vector<SourceFile> files = ListSourceFiles(folder, 0);
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(files[0].name, "a.txt");
+        EXPECT_EQ(files[0].size, 7u);
+        EXPECT_EQ(files[1].name, "sub\\c.txt");
+        EXPECT_EQ(files[1].size, 11u);
+        EXPECT_EQ(files[2].name, "sub\\empty");
+        EXPECT_EQ(files[2].size, 0u);
     }
 }
 

@@ -7,11 +7,10 @@
 
 #include "archive_builder.h"
 #include "archive_reader.h"
-#include "compress_packer.h"
 #include "corpus.h"
-#include "file_io.h"
-#include "plain_packer.h"
+#include "folder_packer.h"
 #include "unfinished_archive.h"
+#include "worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -42,7 +41,7 @@ struct StartCase {
 };
 
 std::vector<StartCase> StartCases() {
-    const Bytes archive = BuildArchive(
+    const Bytes archive = MakeTestArchive(
         {Stored("a.txt", corpus::Text(300, 1)), Encoded("sub\\b.bin", corpus::Text(900, 2))});
     const std::size_t header = 6 + 20 + 10 + 20 + 21;
     Bytes foreignMethod = archive;
@@ -117,11 +116,9 @@ class WatchingFileSystem final : public FileSystem {
     std::string archive_;
 };
 
-using Packer = bool (*)(const WorkerArgs&, FileSystem&);
-
 struct PackerCase {
     const char* what;
-    Packer pack;
+    pbo::PackMethod method;
 };
 
 class UnfinishedNameTest : public WorkerTest, public ::testing::WithParamInterface<PackerCase> {
@@ -136,12 +133,12 @@ class UnfinishedNameTest : public WorkerTest, public ::testing::WithParamInterfa
         const std::string src = temp / "src";
         const std::string out = temp / "out";
         const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
-        return GetParam().pack(args, files);
+        return PackFolderToArchive(args, files, GetParam().method);
     }
     std::string archive() const { return temp / "out\\src.pbo"; }
     std::string unfinished() const { return temp / "out\\src.pbo.kv~"; }
 
-    const Bytes userArchive = BuildArchive({Stored("user.txt", {'u', 's', 'e', 'r'})});
+    const Bytes userArchive = MakeTestArchive({Stored("user.txt", {'u', 's', 'e', 'r'})});
 };
 
 TEST_P(UnfinishedNameTest, TheArchiveNameIsFreeUntilTheNewArchiveIsComplete) {
@@ -158,7 +155,7 @@ TEST_P(UnfinishedNameTest, TheArchiveNameIsFreeUntilTheNewArchiveIsComplete) {
 TEST_P(UnfinishedNameTest, WhatAStoppedPackLeftIsRemovedByTheNextPack) {
     // A stopped pack leaves no archive, the user's in ".bak", and its unfinished file.
     ASSERT_TRUE(MoveFileA(archive().c_str(), (archive() + ".bak").c_str()));
-    const Bytes earlier = BuildArchive({Stored("x.bin", corpus::Mixed(5000, 6))});
+    const Bytes earlier = MakeTestArchive({Stored("x.bin", corpus::Mixed(5000, 6))});
     for (const Bytes& left : {Bytes{}, Cut(earlier, earlier.size() - 1000)}) {
         SCOPED_TRACE(left.size());
         DeleteFileA(archive().c_str());
@@ -186,8 +183,8 @@ TEST_P(UnfinishedNameTest, AFileOfTheUsersUnderThatNameIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPackers, UnfinishedNameTest,
-                         ::testing::Values(PackerCase{"compressing", CompressFolder},
-                                           PackerCase{"plain", PackFolderPlain}),
+                         ::testing::Values(PackerCase{"compressing", pbo::PackMethod::Compressed},
+                                           PackerCase{"plain", pbo::PackMethod::Stored}),
                          [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kvr_ex_module.h"
+#include "kvr_ex_library.h"
 #include "message_box_catcher.h"
 #include "progress_probe.h"
 #include "temp_folder.h"
@@ -32,7 +32,7 @@ class WorkerTest : public ::testing::Test {
 
     // Calls a worker export with the probe's controls; the paths get their two NULs.
     bool call(const char* exportName, const std::string& first, const std::string& destination) {
-        const WorkerExport worker = module.worker(exportName);
+        const kvr_ex::WorkerFunction worker = module.worker(exportName);
         EXPECT_NE(worker, nullptr) << exportName;
         if (!worker)
             return false;
@@ -41,16 +41,16 @@ class WorkerTest : public ::testing::Test {
         return worker(probe.window(), a.c_str(), b.c_str(), probe.bar(), probe.label()) != 0;
     }
     bool unpack(const std::string& archive, const std::string& destination) {
-        return call("_DecompressPbo", archive, destination);
+        return call(kvr_ex::kDecompressExport, archive, destination);
     }
     bool compress(const std::string& folder, const std::string& destination) {
-        return call("_CompressPbo", folder, destination);
+        return call(kvr_ex::kCompressExport, folder, destination);
     }
     bool packPlain(const std::string& folder, const std::string& destination) {
-        return call("_PackPbo", folder, destination);
+        return call(kvr_ex::kPackExport, folder, destination);
     }
 
-    KvrExModule module;
+    win32::KvrExLibrary module = win32::KvrExLibrary::besideProgram();
     ProgressProbe probe;
     MessageBoxCatcher boxes;
     TempFolder temp;

@@ -7,7 +7,7 @@
 
 #include "archive_builder.h"
 #include "corpus.h"
-#include "folder_scan.h"
+#include "source_folder_scan.h"
 #include "time_stamps.h"
 #include "worker_fixture.h"
 
@@ -43,17 +43,15 @@ TEST_F(ZoneTimeTest, ReportsTheZoneItRunsIn) {
 TEST_F(ZoneTimeTest, ScanStampOfTheExampleFile) {
     WriteTreeFile(temp.path(), "src\\f.txt", {'f'});
     SetLastWrite(temp / "src\\f.txt", UnixToFileTime(kExampleUtc, 750));
-    ScanContext context;
-    context.basePath = temp / "src";
-    context.bias = ZoneBias();
-    ScanFolder(context, context.basePath);
-    ASSERT_EQ(context.table.size(), 1u);
-    EXPECT_EQ(context.table[0].record.timeStamp, kExampleUtc + DaylightShiftSeconds());
+    const std::vector<SourceFile> files = ListSourceFiles(temp / "src", ZoneBias());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].timeStamp, kExampleUtc + DaylightShiftSeconds());
 }
 
 TEST_F(ZoneTimeTest, UnpackedTimeOfTheExampleStamp) {
-    WriteFileBytes(temp / "t.pbo",
-                   BuildArchive({Stored("f.txt", {'f'}, static_cast<std::int32_t>(kExampleUtc))}));
+    WriteFileBytes(
+        temp / "t.pbo",
+        MakeTestArchive({Stored("f.txt", {'f'}, static_cast<std::int32_t>(kExampleUtc))}));
     ASSERT_TRUE(unpack(temp / "t.pbo", temp.path()));
     EXPECT_EQ(FileTimeToUnix(LastWriteTime(temp / "t\\f.txt")),
               kExampleUtc - DaylightShiftSeconds());

@@ -6,6 +6,7 @@
 #include "archive_format.h"
 #include "archive_writer.h"
 #include "corpus.h"
+#include "little_endian.h"
 #include "token_stream.h"
 
 namespace pbo::reliability {
@@ -62,7 +63,7 @@ std::size_t FieldOffset(std::size_t recordStart, std::size_t nameLength,
 
 DamagedArchive WithField(const std::string& label, Bytes image, std::size_t offset,
                          std::int32_t value) {
-    StoreU32(image.data() + offset, static_cast<std::uint32_t>(value));
+    StoreU32Le(image.data() + offset, static_cast<std::uint32_t>(value));
     return {DamageKind::SizeField, label, std::move(image)};
 }
 

@@ -1,6 +1,6 @@
-// The bad-input matrix through the core's in-memory reading, as every unpacker
-// uses it. Built with AddressSanitizer and UBSan where the compiler has them, so a
-// read outside the image or an overflow fails the run, not just a wrong value.
+// The bad-input matrix through ArchiveReader, the reading every unpacker (the
+// library, pbo, the demo) uses. Built with AddressSanitizer and UBSan where the compiler has them,
+// so a read outside the image or an overflow fails the run, not just a wrong value.
 
 #include <gtest/gtest.h>
 

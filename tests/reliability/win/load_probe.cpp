@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-using WorkerExport = BOOLEAN(WINAPI*)(HWND, const char*, const char*, HWND, HWND);
+#include "kvr_ex_library.h"
 
 int main(int argc, char** argv) {
     const std::string verb = argc == 4 ? argv[1] : "";
@@ -22,15 +22,9 @@ int main(int argc, char** argv) {
                      "       reliability_load_probe compress FOLDER DESTINATION\n");
         return 2;
     }
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string dll = exe;
-    dll = dll.substr(0, dll.rfind('\\') + 1) + "kvr_ex.dll";
-    const HMODULE module = LoadLibraryA(dll.c_str());
-    if (!module)
-        return 2;
-    const auto worker = reinterpret_cast<WorkerExport>(reinterpret_cast<void*>(
-        GetProcAddress(module, verb == "unpack" ? "_DecompressPbo" : "_CompressPbo")));
+    const win32::KvrExLibrary library = win32::KvrExLibrary::besideProgram();
+    const kvr_ex::WorkerFunction worker =
+        library.worker(verb == "unpack" ? kvr_ex::kDecompressExport : kvr_ex::kCompressExport);
     if (!worker)
         return 2;
     const std::string first = std::string(argv[2]) + '\0';
@@ -46,6 +40,5 @@ int main(int argc, char** argv) {
     std::printf("%s %s: result %s, %lld ms, peak working set %llu MiB\n", verb.c_str(), argv[2],
                 ok ? "true" : "false", static_cast<long long>(ms),
                 static_cast<unsigned long long>(counters.PeakWorkingSetSize >> 20));
-    FreeLibrary(module);
     return ok ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "win_handles.h"
+#include "unique_handle.h"
 #include "worker_fixture.h"
 
 namespace pbo::reliability {
@@ -46,8 +46,8 @@ class PackFault : public kvr::test::WorkerTest {
 };
 
 TEST_F(PackFault, AnArchiveHeldOpenWithoutSharingIsLeftAsItWas) {
-    kvr::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.valid());
     EXPECT_FALSE(compress(temp / "src", temp / "out"));
     holder.reset();
@@ -61,9 +61,9 @@ TEST_F(PackFault, AnArchiveHeldOpenWithoutSharingIsLeftAsItWas) {
 
 // Write sharing only: the archive can be neither renamed nor truncated.
 TEST_F(PackFault, AnArchiveHeldOpenForWritingIsLeftAsItWas) {
-    kvr::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.valid());
     const bool packed = compress(temp / "src", temp / "out");
     holder.reset();
@@ -139,9 +139,9 @@ void CALLBACK OnRaceTimer(HWND, UINT, UINT_PTR, DWORD) {
         if (g_racer->mischief == Mischief::Delete) {
             DeleteFileA(path.c_str());
         } else {
-            kvr::FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                             nullptr));
+            win32::FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                               nullptr));
             DWORD written = 0;
             WriteFile(file.get(), "more", 4, &written, nullptr);
         }
