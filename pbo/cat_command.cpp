@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "archive_reader.h"
@@ -50,17 +51,12 @@ bool FindEntry(const std::vector<EntryRecord>& entries, std::string wanted, std:
 
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
     const auto archive = PathFromUtf8(archiveText);
-    // Mapped, not read: pages come in as the entries are reached.
     MappedFile mapped;
-    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
+    std::optional<ArchiveReader> opened;
+    if (const int code = OpenArchive(archive, ShortHeader::Refuse, mapped, opened); code != kExitOk)
         return code;
-    const std::span<const std::uint8_t> image = mapped.bytes();
-    ArchiveReader reader(image);
+    ArchiveReader& reader = *opened;
     const auto& entries = reader.header().entries;
-    if (reader.headerStatus() == HeaderStatus::Truncated) {
-        ReportError(archive, DescribeTruncatedHeader(reader.header()));
-        return kExitDamaged;
-    }
     std::size_t index = entries.size();
     std::string problem;
     if (!FindEntry(entries, wanted, index, problem)) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "archive_format.h"
 #include "commands.h"
@@ -31,13 +32,13 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 
 int InfoOne(const std::string& archive) {
     const auto path = PathFromUtf8(archive);
-    // Mapped, not read: pages come in as the entries are reached.
     MappedFile mapped;
-    if (const int code = LoadArchive(path, mapped); code != kExitOk)
+    std::optional<ArchiveReader> opened;
+    if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = mapped.bytes();
-    Header header;
-    const HeaderStatus status = ParseHeader(image, header);
+    const Header& header = opened->header();
+    const HeaderStatus status = opened->headerStatus();
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
     const bool hasBlock = HasProductBlock(image);
     if (hasBlock)

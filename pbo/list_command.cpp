@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "archive_format.h"
 #include "commands.h"
@@ -137,13 +138,13 @@ void PrintJson(const std::string& archive, const Header& header, bool productBlo
 
 int ListOne(const std::string& archive, const Options& options, bool several, bool first) {
     const auto path = PathFromUtf8(archive);
-    // Mapped, not read: pages come in as the entries are reached.
     MappedFile mapped;
-    if (const int code = LoadArchive(path, mapped); code != kExitOk)
+    std::optional<ArchiveReader> opened;
+    if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = mapped.bytes();
-    Header header;
-    const HeaderStatus status = ParseHeader(image, header);
+    const Header& header = opened->header();
+    const HeaderStatus status = opened->headerStatus();
     std::vector<std::string> problems;
     if (status == HeaderStatus::Truncated)
         problems.push_back(DescribeTruncatedHeader(header));

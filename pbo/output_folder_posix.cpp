@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <vector>
 
+#include "existing_file.h"
 #include "file_io.h"
 #include "output_folder.h"
 
@@ -143,27 +143,17 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     const std::string& leaf = parts.back();
 
     struct stat existing {};
-    const bool exists = ::fstatat(folder.get(), leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && S_ISLNK(existing.st_mode)) {
-        reason = "a link stands where its file would go; not followed";
+    Occupant occupant = Occupant::Nothing;
+    if (::fstatat(folder.get(), leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        occupant = S_ISLNK(existing.st_mode)   ? Occupant::Link
+                   : S_ISDIR(existing.st_mode) ? Occupant::Folder
+                                               : Occupant::File;
+    if (!MayWriteAt(occupant, replace, reason))
         return false;
-    }
-    if (exists && S_ISDIR(existing.st_mode)) {
-        reason = "a folder stands where its file would go";
-        return false;
-    }
-    if (exists && !replace) {
-        reason = "exists";
-        return false;
-    }
+    const bool exists = occupant != Occupant::Nothing;
     // A new file: the entry's own name, created exclusively. A replacement: a new
     // file beside it, renamed over it once complete.
-    std::string created = leaf;
-    if (exists) {
-        std::random_device random;
-        created.assign(1, '.');
-        created.append(leaf, 0, 200).append(".").append(std::to_string(random())).append(".tmp");
-    }
+    const std::string created = exists ? ReplacementName(leaf) : leaf;
     Descriptor file(::openat(folder.get(), created.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) {

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <random>
 #include <vector>
 
+#include "existing_file.h"
 #include "native_names.h"
 #include "output_folder.h"
 
@@ -106,24 +106,15 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     const std::wstring leaf = Utf16FromUtf8(parts.back());
     const std::wstring target = path + L"\\" + leaf;
     const DWORD existing = GetFileAttributesW(target.c_str());
-    const bool exists = existing != INVALID_FILE_ATTRIBUTES;
-    if (exists && (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        reason = "a link stands where its file would go; not followed";
+    Occupant occupant = Occupant::Nothing;
+    if (existing != INVALID_FILE_ATTRIBUTES)
+        occupant = (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Occupant::Link
+                   : (existing & FILE_ATTRIBUTE_DIRECTORY) != 0   ? Occupant::Folder
+                                                                  : Occupant::File;
+    if (!MayWriteAt(occupant, replace, reason))
         return false;
-    }
-    if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = "a folder stands where its file would go";
-        return false;
-    }
-    if (exists && !replace) {
-        reason = "exists";
-        return false;
-    }
-    std::wstring created = target;
-    if (exists) {
-        std::random_device random;
-        created = path + L"\\." + leaf.substr(0, 200) + L"." + std::to_wstring(random()) + L".tmp";
-    }
+    const bool exists = occupant != Occupant::Nothing;
+    const std::wstring created = exists ? path + L"\\" + ReplacementName(leaf) : target;
     FileHandle file(CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {

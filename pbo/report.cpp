@@ -55,6 +55,18 @@ int LoadArchive(const std::filesystem::path& archive, MappedFile& image) {
     return kExitOk;
 }
 
+int OpenArchive(const std::filesystem::path& archive, ShortHeader shortHeader, MappedFile& mapped,
+                std::optional<ArchiveReader>& reader) {
+    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
+        return code;
+    reader.emplace(mapped.bytes());
+    if (shortHeader == ShortHeader::Refuse && reader->headerStatus() == HeaderStatus::Truncated) {
+        ReportError(archive, DescribeTruncatedHeader(reader->header()));
+        return kExitDamaged;
+    }
+    return kExitOk;
+}
+
 std::string DescribeTruncatedHeader(const Header& header) {
     if (header.entries.empty())
         return "not an archive (no entry list: the file ends inside the first record)";

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive_format.h"
+#include "archive_reader.h"
 #include "entry_data.h"
 #include "mapped_file.h"
 
@@ -27,6 +29,19 @@ std::string EscapedName(std::string_view name);
 // Maps the archive whole: kExitOk, or the exit code after reporting why not
 // (kExitFailure when it cannot be read, kExitDamaged for an empty file).
 int LoadArchive(const std::filesystem::path& archive, MappedFile& image);
+
+// What opening an archive does with a header that ends before its end record.
+enum class ShortHeader {
+    Refuse,  // report it and give kExitDamaged
+    Accept,  // leave it to the caller, through headerStatus()
+};
+
+// Maps the archive whole, pages coming in as its entries are reached, and reads
+// its header into `reader`: kExitOk, or the exit code after reporting why not.
+// `reader` is set whenever the file could be mapped, so a refused short header
+// can still be described.
+int OpenArchive(const std::filesystem::path& archive, ShortHeader shortHeader, MappedFile& mapped,
+                std::optional<ArchiveReader>& reader);
 
 // Why a header could not be read to its end: "not an archive" when not even one
 // whole entry record came before the image ended, else "damaged: ...".

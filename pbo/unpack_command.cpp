@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "archive_reader.h"
@@ -61,17 +62,13 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
                   const std::vector<std::string>& patterns, const Options& options) {
     const fs::path archive = PathFromUtf8(archiveText);
     const fs::path folder = PathFromUtf8(folderText);
-    // Mapped, not read: pages come in as the entries are reached.
     MappedFile mapped;
-    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
+    std::optional<ArchiveReader> opened;
+    if (const int code = OpenArchive(archive, ShortHeader::Refuse, mapped, opened); code != kExitOk)
         return code;
+    ArchiveReader& reader = *opened;
     const std::span<const std::uint8_t> image = mapped.bytes();
-    ArchiveReader reader(image);
     const auto& entries = reader.header().entries;
-    if (reader.headerStatus() == HeaderStatus::Truncated) {
-        ReportError(archive, DescribeTruncatedHeader(reader.header()));
-        return kExitDamaged;
-    }
 
     std::vector<Plan> plan(entries.size(), Plan::Skip);
     if (!Select(entries, patterns, archive, plan))

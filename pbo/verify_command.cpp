@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "archive_reader.h"
 #include "byte_buffer.h"
@@ -19,18 +20,17 @@ namespace {
 int VerifyOne(const std::string& archive, const Options& options, bool several) {
     const auto path = PathFromUtf8(archive);
     const std::string prefix = several ? archive + ": " : "";
-    // Mapped, not read: pages come in as the entries are reached.
     MappedFile mapped;
-    if (const int code = LoadArchive(path, mapped); code != kExitOk)
+    std::optional<ArchiveReader> opened;
+    if (const int code = OpenArchive(path, ShortHeader::Refuse, mapped, opened); code != kExitOk) {
+        if (opened)
+            std::cout << prefix << opened->header().entries.size()
+                      << " entries, 0 bytes, header damaged\n";
         return code;
-    const std::span<const std::uint8_t> image = mapped.bytes();
-    ArchiveReader reader(image);
-    const auto& entries = reader.header().entries;
-    if (reader.headerStatus() == HeaderStatus::Truncated) {
-        ReportError(path, DescribeTruncatedHeader(reader.header()));
-        std::cout << prefix << entries.size() << " entries, 0 bytes, header damaged\n";
-        return kExitDamaged;
     }
+    ArchiveReader& reader = *opened;
+    const std::span<const std::uint8_t> image = mapped.bytes();
+    const auto& entries = reader.header().entries;
 
     ProgressBar progress(ExpandedTotal(reader.header()), options.progress);
     std::uint64_t bytes = 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "shell_ops.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -25,47 +26,44 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-template <class OnFile, class OnFolder>
-void Walk(const std::string& folder, OnFile onFile, OnFolder onFolderDone) {
+// Walks the tree under `root`: onFolder before a folder's contents, onFile for each
+// file, onFolderDone after the contents. Each gets its path relative to `root`
+// ("" for `root` itself, else "\\a\\b"), so one walk serves copying and removal.
+template <class OnFolder, class OnFile, class OnFolderDone>
+void Walk(const std::string& root, const std::string& relative, OnFolder onFolder, OnFile onFile,
+          OnFolderDone onFolderDone) {
+    onFolder(relative);
     WIN32_FIND_DATAA item;
-    HANDLE listing = FindFirstFileA((folder + "\\*").c_str(), &item);
-    if (listing == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = item.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            Walk(folder + "\\" + name, onFile, onFolderDone);
-        else
-            onFile(folder + "\\" + name);
-    } while (FindNextFileA(listing, &item));
-    FindClose(listing);
-    onFolderDone(folder);
+    win32::FindHandle listing(FindFirstFileA((root + relative + "\\*").c_str(), &item));
+    if (listing) {
+        do {
+            const std::string name = item.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                Walk(root, relative + "\\" + name, onFolder, onFile, onFolderDone);
+            else
+                onFile(relative + "\\" + name);
+        } while (FindNextFileA(listing.get(), &item));
+    }
+    onFolderDone(relative);
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
-    CreateDirectoryA(to.c_str(), nullptr);
-    WIN32_FIND_DATAA item;
-    HANDLE listing = FindFirstFileA((from + "\\*").c_str(), &item);
-    if (listing == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = item.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + "\\" + name, to + "\\" + name);
-        else
-            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-    } while (FindNextFileA(listing, &item));
-    FindClose(listing);
+    Walk(
+        from, "",
+        [&](const std::string& folder) { CreateDirectoryA((to + folder).c_str(), nullptr); },
+        [&](const std::string& file) {
+            CopyFileA((from + file).c_str(), (to + file).c_str(), FALSE);
+        },
+        [](const std::string&) {});
 }
 
-void RemoveTree(const std::string& folder) {
+void RemoveTree(const std::string& root) {
     Walk(
-        folder, [](const std::string& file) { DeleteFileA(file.c_str()); },
-        [](const std::string& done) { RemoveDirectoryA(done.c_str()); });
+        root, "", [](const std::string&) {},
+        [&](const std::string& file) { DeleteFileA((root + file).c_str()); },
+        [&](const std::string& folder) { RemoveDirectoryA((root + folder).c_str()); });
 }
 
 }  // namespace

@@ -20,18 +20,9 @@
 #include "checks.h"
 #include "scenarios.h"
 #include "unique_handle.h"
+#include "wine_path.h"
 
 namespace {
-
-// Paths may come from CMake as Unix paths; Wine shows the Unix root as Z:.
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path.front() == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 // Ends the driver and the patcher (a child of a process that ends is not ended
 // by Windows) when the whole scenario overruns: no test may hang.
@@ -93,15 +84,15 @@ int main(int argc, char** argv) {
         const std::string_view option = argv[i];
         const std::string value = argv[i + 1];
         if (option == "--patcher")
-            settings.patcher = WindowsPath(value);
+            settings.patcher = pbo::WindowsPathFromWine(value);
         else if (option == "--manifest")
-            settings.manifest = WindowsPath(value);
+            settings.manifest = pbo::WindowsPathFromWine(value);
         else if (option == "--no-compress-dll")
-            settings.noCompressDll = WindowsPath(value);
+            settings.noCompressDll = pbo::WindowsPathFromWine(value);
         else if (option == "--output")
-            settings.output = WindowsPath(value);
+            settings.output = pbo::WindowsPathFromWine(value);
         else if (option == "--addon")
-            settings.addon = WindowsPath(value);
+            settings.addon = pbo::WindowsPathFromWine(value);
         else if (option == "--limit-seconds")
             settings.limitMs = static_cast<DWORD>(std::atoi(value.c_str())) * 1000;
         else if (option == "--megabytes-per-archive")

@@ -91,7 +91,8 @@ TEST(Interrupt, OfAnUnpackLeavesOnlyWholeFiles) {
     for (int i = 0; i < 8; ++i)
         contents.push_back(corpus::Text(4 << 20, static_cast<std::uint32_t>(i)));
     for (int i = 0; i < 8; ++i)
-        items.push_back({"f" + std::to_string(i) + ".txt", contents[i], 0});
+        items.push_back(
+            {std::string("f").append(std::to_string(i)).append(".txt"), contents[i], 0});
     WriteFile(dir / "a.pbo", BuildArchive(items, PackMethod::Compressed), 0);
     RunSetup setup;
     setup.whileRunning = [&](pid_t pid) {

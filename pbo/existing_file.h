@@ -1,0 +1,47 @@
+#pragma once
+
+// What may stand where an entry's file is about to be written, and how it is
+// replaced: the one rule of both platforms' output folders.
+
+#include <random>
+#include <string>
+
+namespace pbo::cli {
+
+enum class Occupant { Nothing, File, Folder, Link };
+
+// Whether the entry's file may be written where `occupant` stands: never through a
+// link or over a folder, and over a file only when replacing.
+inline bool MayWriteAt(Occupant occupant, bool replace, std::string& reason) {
+    switch (occupant) {
+        case Occupant::Nothing:
+            return true;
+        case Occupant::Link:
+            reason = "a link stands where its file would go; not followed";
+            return false;
+        case Occupant::Folder:
+            reason = "a folder stands where its file would go";
+            return false;
+        case Occupant::File:
+            if (replace)
+                return true;
+            reason = "exists";
+            return false;
+    }
+    return false;
+}
+
+// The hidden name beside `leaf` that a replacement is written under before it is
+// renamed over the old file.
+template <class Text>
+Text ReplacementName(const Text& leaf) {
+    std::random_device random;
+    std::string suffix(1, '.');
+    suffix.append(std::to_string(random())).append(".tmp");
+    Text name(1, '.');
+    name.append(leaf, 0, 200);
+    name.append(suffix.begin(), suffix.end());
+    return name;
+}
+
+}  // namespace pbo::cli
