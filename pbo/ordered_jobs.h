@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -17,16 +18,25 @@ namespace pbo::cli {
 // The number of threads worth running: the processors this process may use.
 unsigned DefaultJobCount();
 
+// How far the threads may run ahead of delivery. Items are started while fewer than
+// 2 * jobs wait, and beyond that while the waiting items' weights (a file's size,
+// say) add up to no more than `budget`: one heavy item then does not hold the other
+// threads still, and memory stays bounded however far ahead they could run.
+struct Lookahead {
+    std::function<std::uint64_t(std::size_t)> weight;
+    std::uint64_t budget = 0;
+};
+
 // Runs `work(i)` for every i below `count` on `jobs` threads and `deliver(i, result)`
-// on the calling thread, in increasing order of i. With one job everything runs on
-// the calling thread. At most 2 * jobs results wait for delivery, so memory stays
-// bounded however far ahead the threads could run. When `deliver` returns false no
-// further work is started and false is returned once the threads have finished
-// what they had begun. An exception thrown by `work` reaches the caller when its
-// item's turn comes.
+// on the calling thread, in increasing order of i, the threads running ahead as
+// `lookahead` allows. With one job everything runs on the calling thread. When
+// `deliver` returns false no further work is started and false is returned once
+// the threads have finished what they had begun. An exception thrown by `work`
+// reaches the caller when its item's turn comes.
 template <class Result>
 bool RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std::size_t)>& work,
-                const std::function<bool(std::size_t, Result&)>& deliver) {
+                const std::function<bool(std::size_t, Result&)>& deliver,
+                const Lookahead& lookahead) {
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             Result result = work(i);
@@ -46,17 +56,22 @@ bool RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     std::condition_variable room;      // delivery moved on, or the run stops
     std::size_t next = 0;              // the next item to start
     std::size_t delivered = 0;         // items handed back so far
+    std::uint64_t waiting = 0;         // weight of the items started and not yet delivered
     bool stop = false;
     const std::size_t ahead = std::size_t{2} * jobs;
+    auto mayStart = [&] {
+        return next < delivered + ahead || waiting + lookahead.weight(next) <= lookahead.budget;
+    };
 
     auto worker = [&] {
         for (;;) {
             std::size_t i;
             {
                 std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return stop || next >= count || next < delivered + ahead; });
+                room.wait(lock, [&] { return stop || next >= count || mayStart(); });
                 if (stop || next >= count)
                     return;
+                waiting += lookahead.weight(next);
                 i = next++;
             }
             std::optional<Result> result;
@@ -109,6 +124,7 @@ bool RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
         {
             std::lock_guard lock(mutex);
             delivered = i + 1;
+            waiting -= lookahead.weight(i);
         }
         room.notify_all();
         if (!carryOn) {

@@ -11,6 +11,8 @@ namespace pbo::cli {
 
 namespace {
 
+constexpr std::uint64_t kAheadBytes = std::uint64_t{64} << 20;
+
 struct PackedFile {
     std::vector<std::uint8_t> block;
     std::size_t contentSize = 0;
@@ -42,7 +44,8 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
             return packed;
         }
         packed.contentSize = contents.size();
-        const std::uint64_t before = done;
+        // `done` moves on the delivering thread: read only when that is this one.
+        const std::uint64_t before = here ? done : 0;
         packed.block = PackedDataBlock(contents, method, [&](std::size_t pos) {
             ThrowIfInterrupted();
             if (here)
@@ -79,7 +82,10 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
         }
         return true;
     };
-    return RunInOrder<PackedFile>(filled.size(), jobs, pack, write);
+    // Files are read and encoded ahead of the one being written while those waiting
+    // hold no more than kAheadBytes of content, or while there are few of them.
+    const Lookahead lookahead{[&](std::size_t k) { return files[filled[k]].size; }, kAheadBytes};
+    return RunInOrder<PackedFile>(filled.size(), jobs, pack, write, lookahead);
 }
 
 }  // namespace pbo::cli
