@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "entry_name.h"
 #include "existing_file.h"
 #include "file_io.h"
 #include "output_folder.h"
@@ -42,17 +43,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-std::vector<std::string> SplitName(std::string_view name) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = name.find('\\', start);
-        parts.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
 
 std::string SystemReason() {
     return ReasonFromErrno(errno, "failed");
@@ -136,7 +126,7 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
 
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = SplitName(entryName);
+    const auto parts = EntryNameParts(entryName);
     Descriptor folder = impl_->enterFolders(parts, reason);
     if (!folder.valid())
         return false;

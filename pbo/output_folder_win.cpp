@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "entry_name.h"
 #include "existing_file.h"
 #include "native_names.h"
 #include "output_folder.h"
@@ -41,17 +42,6 @@ FILETIME FileTimeFromStamp(std::int32_t stamp) {
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-std::vector<std::string> SplitName(std::string_view name) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = name.find('\\', start);
-        parts.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 }  // namespace
 
 struct OutputFolder::Impl {
@@ -79,7 +69,7 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
 
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = SplitName(entryName);
+    const auto parts = EntryNameParts(entryName);
     std::wstring path = impl_->root;
     std::string walked;
     // Each folder on the way checked, created where missing; a reparse point (a

@@ -78,21 +78,27 @@ std::string ComponentProblem(std::string_view c) {
 std::string EntryNameProblem(std::string_view name) {
     if (name.empty())
         return "is empty";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = name.find('\\', start);
-        std::string problem =
-            ComponentProblem(name.substr(start, end == std::string_view::npos ? end : end - start));
+    for (const std::string& part : EntryNameParts(name)) {
+        std::string problem = ComponentProblem(part);
         if (!problem.empty())
             return problem;
-        if (end == std::string_view::npos)
-            return {};
-        start = end + 1;
     }
+    return {};
 }
 
 bool IsSafeEntryName(std::string_view name) {
     return EntryNameProblem(name).empty();
+}
+
+std::vector<std::string> EntryNameParts(std::string_view name) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('\\', start);
+        parts.emplace_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
 }
 
 std::string_view EntryFolder(std::string_view name) {

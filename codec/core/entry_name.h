@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pbo {
 
@@ -16,6 +17,10 @@ bool IsSafeEntryName(std::string_view name);
 // Why IsSafeEntryName refuses `name`, in a few words for a message that names the
 // entry ("a folder name is \"..\"", "holds the character ':'"); empty when it is safe.
 std::string EntryNameProblem(std::string_view name);
+
+// The folder names and the file name of an entry name, in order: its parts between
+// "\" separators (an empty name has one empty part).
+std::vector<std::string> EntryNameParts(std::string_view name);
 
 // The folder part of an entry name: up to and including its last "\"; empty when
 // the name holds none.
