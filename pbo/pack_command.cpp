@@ -142,14 +142,15 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
     bool ok = true;
     std::map<std::string, const ScannedFile*> byFoldedName;
     for (const auto& f : scan.files) {
-        if (f.size >= kSizeLimit) {
+        if (f.size > kLargestEntrySize) {
             ReportError(f.path, "file of 2 GiB or more cannot be packed (" +
                                     std::to_string(f.size) + " bytes)");
             ok = false;
         }
         if (f.name.size() > kMaxNameLength) {
             ReportError(f.path, "relative name of " + std::to_string(f.name.size()) +
-                                    " bytes is longer than the 255 an archive can hold");
+                                    " bytes is longer than the " + std::to_string(kMaxNameLength) +
+                                    " an archive can hold");
             ok = false;
             continue;
         }

@@ -66,7 +66,7 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
         }
         done += packed.contentSize;
         progress.update(done);
-        if (packed.block.size() >= kSizeLimit) {
+        if (packed.block.size() > kLargestEntrySize) {
             ReportError(file.path, "compresses to 2 GiB or more, which an archive cannot hold");
             return false;
         }

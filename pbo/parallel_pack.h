@@ -16,10 +16,6 @@
 
 namespace pbo::cli {
 
-// Sizes in an archive are signed 32-bit: a file, or a block, of 2 GiB or more
-// cannot be held.
-inline constexpr std::uintmax_t kSizeLimit = std::uintmax_t{1} << 31;
-
 // Writes the data block of every non-empty file of `files` to `out` in order and
 // sets its record's data size in `records` (same order as `files`). With
 // `autoStore`, a file whose compressed block would not be smaller is stored, and
