@@ -152,6 +152,9 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
     for (int round = 0; round < 3 && !caught; ++round) {
         for (const auto delay : caughtMidPack) {
             reset();
+            // A leftover of the run before would pass for this run's own when this
+            // one is ended before it gets as far as removing it.
+            DeleteFileA(unfinished.c_str());
             RunChild(temp / "src", temp / "out", delay, exitCode);
             caught = exitCode == 9 && PathExists(unfinished);
             if (caught)
