@@ -148,18 +148,26 @@ void CALLBACK OnRaceTimer(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
+// Runs `pack` with the racer's timer armed; the timer fires from the progress pump
+// while the pack runs. Returns what `pack` returned.
+template <class Pack>
+bool RaceWith(Racer& racer, Pack&& pack) {
+    g_racer = &racer;
+    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
+    EXPECT_NE(timer, 0u);
+    const bool packed = pack();
+    KillTimer(nullptr, timer);
+    g_racer = nullptr;
+    return packed;
+}
+
 class PackRace : public PackFault, public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(PackRace, ASourceFileChangingMidPackFailsCleanly) {
     const RaceCase& c = GetParam();
     WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
     Racer racer{temp / "src", c.mischief, {}};
-    g_racer = &racer;
-    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
-    ASSERT_NE(timer, 0u);
-    const bool packed = compress(temp / "src", temp / "out");
-    KillTimer(nullptr, timer);
-    g_racer = nullptr;
+    const bool packed = RaceWith(racer, [&] { return compress(temp / "src", temp / "out"); });
     ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
     EXPECT_FALSE(packed);
     expectUserArchiveKept(false);
@@ -180,12 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Mischief, PackRace,
 // archive stays in ".bak" (its own name is taken by the folder).
 TEST_F(PackFault, ANameTakenBeforeTheRenameLeavesTheUserArchiveAsBackup) {
     Racer racer{temp / "src", Mischief::TakeArchiveName, archive()};
-    g_racer = &racer;
-    const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, OnRaceTimer);
-    ASSERT_NE(timer, 0u);
-    const bool packed = compress(temp / "src", temp / "out");
-    KillTimer(nullptr, timer);
-    g_racer = nullptr;
+    const bool packed = RaceWith(racer, [&] { return compress(temp / "src", temp / "out"); });
     ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
     EXPECT_FALSE(packed);
     EXPECT_EQ(ReadFileBytes(backup()), kUserArchive);
