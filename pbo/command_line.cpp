@@ -32,9 +32,10 @@ constexpr CommandForm kCommands[] = {
      "  The product block (the optional 46 bytes before the entry list) and the\n"
      "  header's totals.\n"},
     {"verify", 1, kAny,
-     "pbo verify ARCHIVE...\n"
+     "pbo verify [--jobs N] ARCHIVE...\n"
      "  Expands every entry and tests every checksum and data size; reports\n"
-     "  entries whose names cannot be files.\n"},
+     "  entries whose names cannot be files. N threads expand (default: one per\n"
+     "  processor); what is reported is the same for any N.\n"},
     {"unpack", 2, kAny,
      "pbo unpack [--force | --keep] ARCHIVE DIR [PATTERN...]\n"
      "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
@@ -101,6 +102,14 @@ struct OptionForm {
     std::vector<std::string_view> commands;
 };
 
+// "pack", "pack and verify", "list, info and verify".
+std::string JoinedNames(const std::vector<std::string_view>& names) {
+    std::string joined;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
+    return joined;
+}
+
 const std::vector<OptionForm>& KnownOptions() {
     static const std::vector<OptionForm> options = {
         {"--quiet", false, {}},
@@ -118,7 +127,7 @@ const std::vector<OptionForm>& KnownOptions() {
         {"--no-backup", false, {"pack"}},
         {"--exclude", true, {"pack"}},
         {"--product-block", true, {"pack"}},
-        {"--jobs", true, {"pack"}},
+        {"--jobs", true, {"pack", "verify"}},
     };
     return options;
 }
@@ -257,7 +266,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
                                        [&](const OptionForm& s) { return option.first == s.name; });
         if (!form->commands.empty() && std::find(form->commands.begin(), form->commands.end(),
                                                  parsed.command) == form->commands.end())
-            return UsageError(option.first + " belongs to " + std::string(form->commands[0]) +
+            return UsageError(option.first + " belongs to " + JoinedNames(form->commands) +
                               " only");
         Apply(option, options);
         if (option.first == "--jobs" && options.jobs == 0)

@@ -8,8 +8,11 @@
 // printed on the bar's line.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "interrupt.h"
 
 namespace pbo::cli {
 
@@ -41,6 +44,30 @@ class ProgressBar {
     std::size_t shownWidth_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDraw_{};
+};
+
+// The callback a decoder runs after every flag group of one entry, a few bytes
+// apart: checks for an interrupt and moves `bar` on (when there is one: a thread
+// other than the one drawing passes none), but only once every kStepBytes of
+// output, so that a group costs one compare.
+class EntryProgress {
+  public:
+    EntryProgress(ProgressBar* bar, std::uint64_t before) : bar_(bar), before_(before) {}
+
+    void operator()(std::size_t produced) {
+        if (produced < next_)
+            return;
+        next_ = produced + kStepBytes;
+        ThrowIfInterrupted();
+        if (bar_ != nullptr)
+            bar_->update(before_ + produced);
+    }
+
+  private:
+    static constexpr std::size_t kStepBytes = std::size_t{64} << 10;
+    ProgressBar* bar_;
+    std::uint64_t before_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace pbo::cli

@@ -168,10 +168,7 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         const std::size_t index = reader.nextIndex();
         const EntryRecord& entry = reader.nextRecord();
         const std::uint64_t before = done;
-        const EntryResult result = reader.readNext(contents, [&](std::size_t produced) {
-            ThrowIfInterrupted();
-            progress.update(before + produced);
-        });
+        const EntryResult result = reader.readNext(contents, EntryProgress(&progress, before));
         ThrowIfInterrupted();
         done += contents.size();
         progress.update(done);

@@ -114,6 +114,91 @@ INSTANTIATE_TEST_SUITE_P(
                       "a.txt: damaged: data size field says -5"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// Damage that moves where later blocks start, or hides them. Other threads
+// expand blocks ahead at the places the data size fields give; what verify
+// reports must still be what one reader walking the blocks in turn finds.
+struct VerifyDamageCase {
+    const char* label;
+    void (*damage)(Bytes& image, const std::vector<std::size_t>& sizeFields,
+                   const std::vector<std::size_t>& blockStarts);
+    int exitCode;
+    const char* out;
+    const char* err;  // a part of it
+};
+
+void PrintTo(const VerifyDamageCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class VerifyOnThreads : public ::testing::TestWithParam<VerifyDamageCase> {};
+
+TEST_P(VerifyOnThreads, ReportsWhatAReadingInTurnFinds) {
+    const auto& c = GetParam();
+    static const Bytes first = corpus::Text(3000, 1), second = corpus::BinaryLike(2500, 2),
+                       third = corpus::Text(1000, 3), fourth = corpus::FromString("the end");
+    Bytes image = BuildArchive(std::vector<PackItem>{{"first.txt", first, 0},
+                                                     {"second.bin", second, 0},
+                                                     {"third.txt", third, 0},
+                                                     {"fourth.txt", fourth, 0}},
+                               PackMethod::Compressed);
+    Header header;
+    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
+    std::vector<std::size_t> starts{image.size()};
+    for (auto e = header.entries.rbegin(); e != header.entries.rend(); ++e)
+        starts.insert(starts.begin(), starts.front() - static_cast<std::size_t>(e->dataSize));
+    c.damage(image, DataSizeFieldOffsets(header.entries), starts);
+    TempDir dir;
+    const std::string archive = (dir / "a.pbo").string();
+    WriteFile(archive, image, 0);
+
+    for (const char* jobs : {"1", "2", "3"}) {
+        const auto run = RunTool({"verify", "--jobs", jobs, archive});
+        EXPECT_EQ(run.exitCode, c.exitCode) << jobs << " threads: " << run.err;
+        EXPECT_EQ(run.out, c.out) << jobs << " threads";
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << jobs << " threads: " << run.err;
+    }
+}
+
+void AddToDataSize(Bytes& image, std::size_t field, std::int32_t delta) {
+    const auto size = static_cast<std::int32_t>(LoadU32Le(image.data() + field));
+    StoreU32Le(image.data() + field, static_cast<std::uint32_t>(size + delta));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, VerifyOnThreads,
+    ::testing::Values(
+        VerifyDamageCase{"none", [](Bytes&, const auto&, const auto&) {}, 0,
+                         "4 entries, 6507 bytes, 0 damaged\n", ""},
+        VerifyDamageCase{"first_size_field_short",
+                         [](Bytes& image, const auto& fields, const auto&) {
+                             AddToDataSize(image, fields[0], -3);
+                         },
+                         1, "4 entries, 6507 bytes, 1 damaged\n", "first.txt: damaged: data size"},
+        VerifyDamageCase{"second_size_field_long",
+                         [](Bytes& image, const auto& fields, const auto&) {
+                             AddToDataSize(image, fields[1], 7);
+                         },
+                         1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
+        VerifyDamageCase{"second_size_field_negative",
+                         [](Bytes& image, const auto& fields, const auto&) {
+                             StoreU32Le(image.data() + fields[1], 0xFFFFFFF0u);
+                         },
+                         1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
+        VerifyDamageCase{
+            "second_checksum",
+            [](Bytes& image, const auto&, const auto& starts) { image[starts[2] - 1] ^= 0x10; }, 1,
+            "4 entries, 6507 bytes, 1 damaged\n", "second.bin: checksum mismatch"},
+        VerifyDamageCase{
+            "cut_in_third",
+            [](Bytes& image, const auto&, const auto& starts) { image.resize(starts[2] + 20); }, 1,
+            "4 entries, 5500 bytes, 2 damaged\n", "third.txt: damaged"},
+        VerifyDamageCase{"bytes_after_the_last",
+                         [](Bytes& image, const auto&, const auto&) {
+                             image.insert(image.end(), {1, 2, 3});
+                         },
+                         0, "4 entries, 6507 bytes, 0 damaged\n", "3 bytes after the last"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
 struct NotArchiveCase {
     const char* label;
     Bytes contents;
