@@ -11,7 +11,6 @@
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
-#include "interrupt.h"
 #include "mapped_file.h"
 #include "native_names.h"
 #include "ordered_jobs.h"
@@ -56,7 +55,7 @@ EntryCheck CheckEntryAt(std::span<const std::uint8_t> image, std::size_t start,
 }
 
 // Buffers for the threads that expand entries ahead: each takes one for an entry
-// and gives it back, so there are no more than threads and each is reused.
+// and gives it back, so there are no more buffers than threads and each is reused.
 class BufferPool {
   public:
     ByteBuffer take() {
