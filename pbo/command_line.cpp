@@ -37,12 +37,13 @@ constexpr CommandForm kCommands[] = {
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
     {"unpack", 2, kAny,
-     "pbo unpack [--force | --keep] ARCHIVE DIR [PATTERN...]\n"
+     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
      "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
      "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
      "  case ignored). Existing files are not overwritten: --force replaces them,\n"
      "  --keep leaves them and skips their entries. A product block goes to\n"
-     "  DIR/.pbo-product-block, which pack reads back.\n"},
+     "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
+     "  (default: one per processor).\n"},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
      "  Writes one entry's contents to standard output.\n"},
@@ -127,7 +128,7 @@ const std::vector<OptionForm>& KnownOptions() {
         {"--no-backup", false, {"pack"}},
         {"--exclude", true, {"pack"}},
         {"--product-block", true, {"pack"}},
-        {"--jobs", true, {"pack", "verify"}},
+        {"--jobs", true, {"pack", "verify", "unpack"}},
     };
     return options;
 }

@@ -23,7 +23,8 @@ struct Options {
     bool keep = false;
     // pack
     PackMethod method = PackMethod::Compressed;
-    unsigned jobs = 1;  // threads for pack and verify; what they give is the same for any number
+    unsigned jobs =
+        1;  // threads for pack, verify and unpack; what they give is the same for any number
     bool autoStore = false;
     bool dryRun = false;
     bool noBackup = false;

@@ -21,10 +21,14 @@ unsigned DefaultJobCount();
 // How far the threads may run ahead of delivery. Items are started while fewer than
 // 2 * jobs wait, and beyond that while the waiting items' weights (a file's size,
 // say) add up to no more than `budget`: one heavy item then does not hold the other
-// threads still, and memory stays bounded however far ahead they could run.
+// threads still, and memory stays bounded however far ahead they could run. With
+// `bothLimits` an item other than the next to deliver starts only within both the
+// count and the budget: two heavy items are then never under way at once, and few
+// light ones wait.
 struct Lookahead {
     std::function<std::uint64_t(std::size_t)> weight;
     std::uint64_t budget = 0;
+    bool bothLimits = false;
 };
 
 // Runs `work(i)` for every i below `count` on `jobs` threads and `deliver(i, result)`
@@ -60,7 +64,11 @@ bool RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     bool stop = false;
     const std::size_t ahead = std::size_t{2} * jobs;
     auto mayStart = [&] {
-        return next < delivered + ahead || waiting + lookahead.weight(next) <= lookahead.budget;
+        const bool fewWait = next < delivered + ahead;
+        const bool withinBudget = waiting + lookahead.weight(next) <= lookahead.budget;
+        if (lookahead.bothLimits)
+            return next == delivered || (fewWait && withinBudget);
+        return fewWait || withinBudget;
     };
 
     auto worker = [&] {

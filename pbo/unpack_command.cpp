@@ -14,6 +14,7 @@
 #include "native_names.h"
 #include "output_folder.h"
 #include "progress_bar.h"
+#include "read_ahead.h"
 #include "report.h"
 
 namespace pbo::cli {
@@ -160,22 +161,16 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     }
 
     ProgressBar progress(ExpandedTotal(reader.header()), options.progress);
-    std::uint64_t done = 0;
     std::size_t written = 0;
     bool damaged = false;
-    ByteBuffer contents;  // one buffer for every entry, never cleared
-    while (reader.hasNext()) {
-        const std::size_t index = reader.nextIndex();
-        const EntryRecord& entry = reader.nextRecord();
-        const std::uint64_t before = done;
-        const EntryResult result = reader.readNext(contents, EntryProgress(&progress, before));
-        ThrowIfInterrupted();
-        done += contents.size();
-        progress.update(done);
+    bool writeFailed = false;
+    auto writeOut = [&](std::size_t index, const ReadBlock& block) {
+        const EntryRecord& entry = entries[index];
+        const EntryResult& result = block.result;
         if (plan[index] != Plan::Write && plan[index] != Plan::Replace) {
             if (result.status == EntryStatus::Damaged)
                 damaged = true;  // reported below with the entries it hides
-            continue;
+            return true;
         }
         if (result.status != EntryStatus::Ok) {
             ReportError(archive, EscapedName(entry.name) + ": " + DescribeEntryDamage(result));
@@ -184,9 +179,9 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
             // that only failed the checksum or ran into the end of the archive are
             // written, as far as they go.
             if (result.status == EntryStatus::Damaged)
-                break;
+                return false;
         }
-        if (!output.write(entry.name, contents, entry.timeStamp, plan[index] == Plan::Replace,
+        if (!output.write(entry.name, block.contents, entry.timeStamp, plan[index] == Plan::Replace,
                           reason)) {
             ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
                                      Utf8FromPath(folder) + ": " + reason);
@@ -195,12 +190,18 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
                            plan.begin(), plan.end(),
                            [](Plan p) { return p == Plan::Write || p == Plan::Replace; })) +
                        " entries written");
-            return kExitFailure;
+            writeFailed = true;
+            return false;
         }
         ++written;
-    }
+        return true;
+    };
+    const BlocksRead read = ReadBlocksInOrder(image, entries, reader.position(), options.jobs,
+                                              Contents::Needed, progress, writeOut);
+    if (writeFailed)
+        return kExitFailure;
     progress.finish();
-    const std::size_t unread = entries.size() - reader.nextIndex();
+    const std::size_t unread = entries.size() - read.located;
     if (unread > 0) {
         ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
         damaged = true;

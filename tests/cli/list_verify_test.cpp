@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "archive_format.h"
 #include "archive_writer.h"
 #include "corpus.h"
@@ -116,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Damage that moves where later blocks start, or hides them. Other threads
 // expand blocks ahead at the places the data size fields give; what verify
-// reports must still be what one reader walking the blocks in turn finds.
-struct VerifyDamageCase {
+// reports and unpack writes must still be what one reader walking the blocks in
+// turn finds.
+struct ReadDamageCase {
     const char* label;
     void (*damage)(Bytes& image, const std::vector<std::size_t>& sizeFields,
                    const std::vector<std::size_t>& blockStarts);
@@ -126,13 +129,13 @@ struct VerifyDamageCase {
     const char* err;  // a part of it
 };
 
-void PrintTo(const VerifyDamageCase& c, std::ostream* os) {
+void PrintTo(const ReadDamageCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-class VerifyOnThreads : public ::testing::TestWithParam<VerifyDamageCase> {};
+class ReadOnThreads : public ::testing::TestWithParam<ReadDamageCase> {};
 
-TEST_P(VerifyOnThreads, ReportsWhatAReadingInTurnFinds) {
+TEST_P(ReadOnThreads, ReportsWhatAReadingInTurnFinds) {
     const auto& c = GetParam();
     static const Bytes first = corpus::Text(3000, 1), second = corpus::BinaryLike(2500, 2),
                        third = corpus::Text(1000, 3), fourth = corpus::FromString("the end");
@@ -151,11 +154,28 @@ TEST_P(VerifyOnThreads, ReportsWhatAReadingInTurnFinds) {
     const std::string archive = (dir / "a.pbo").string();
     WriteFile(archive, image, 0);
 
+    // Unpack reads the blocks the same way: the same files, with the same bytes,
+    // and the same exit, on any number of threads.
+    std::map<std::string, Bytes> firstTree;
+    int firstExit = -1;
     for (const char* jobs : {"1", "2", "3"}) {
         const auto run = RunTool({"verify", "--jobs", jobs, archive});
         EXPECT_EQ(run.exitCode, c.exitCode) << jobs << " threads: " << run.err;
         EXPECT_EQ(run.out, c.out) << jobs << " threads";
         EXPECT_NE(run.err.find(c.err), std::string::npos) << jobs << " threads: " << run.err;
+
+        const fs::path out = dir / (std::string("out") + jobs);
+        const auto unpack = RunTool({"unpack", "--jobs", jobs, archive, out.string()});
+        std::map<std::string, Bytes> tree;
+        for (const auto& file : FilesUnder(out))
+            tree[file] = ReadFile(out / file);
+        if (firstExit == -1) {
+            firstExit = unpack.exitCode;
+            firstTree = tree;
+            continue;
+        }
+        EXPECT_EQ(unpack.exitCode, firstExit) << jobs << " threads: " << unpack.err;
+        EXPECT_TRUE(tree == firstTree) << jobs << " threads wrote other files";
     }
 }
 
@@ -165,38 +185,38 @@ void AddToDataSize(Bytes& image, std::size_t field, std::int32_t delta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Damage, VerifyOnThreads,
+    Damage, ReadOnThreads,
     ::testing::Values(
-        VerifyDamageCase{"none", [](Bytes&, const auto&, const auto&) {}, 0,
-                         "4 entries, 6507 bytes, 0 damaged\n", ""},
-        VerifyDamageCase{"first_size_field_short",
-                         [](Bytes& image, const auto& fields, const auto&) {
-                             AddToDataSize(image, fields[0], -3);
-                         },
-                         1, "4 entries, 6507 bytes, 1 damaged\n", "first.txt: damaged: data size"},
-        VerifyDamageCase{"second_size_field_long",
-                         [](Bytes& image, const auto& fields, const auto&) {
-                             AddToDataSize(image, fields[1], 7);
-                         },
-                         1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
-        VerifyDamageCase{"second_size_field_negative",
-                         [](Bytes& image, const auto& fields, const auto&) {
-                             StoreU32Le(image.data() + fields[1], 0xFFFFFFF0u);
-                         },
-                         1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
-        VerifyDamageCase{
+        ReadDamageCase{"none", [](Bytes&, const auto&, const auto&) {}, 0,
+                       "4 entries, 6507 bytes, 0 damaged\n", ""},
+        ReadDamageCase{"first_size_field_short",
+                       [](Bytes& image, const auto& fields, const auto&) {
+                           AddToDataSize(image, fields[0], -3);
+                       },
+                       1, "4 entries, 6507 bytes, 1 damaged\n", "first.txt: damaged: data size"},
+        ReadDamageCase{"second_size_field_long",
+                       [](Bytes& image, const auto& fields, const auto&) {
+                           AddToDataSize(image, fields[1], 7);
+                       },
+                       1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
+        ReadDamageCase{"second_size_field_negative",
+                       [](Bytes& image, const auto& fields, const auto&) {
+                           StoreU32Le(image.data() + fields[1], 0xFFFFFFF0u);
+                       },
+                       1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
+        ReadDamageCase{
             "second_checksum",
             [](Bytes& image, const auto&, const auto& starts) { image[starts[2] - 1] ^= 0x10; }, 1,
             "4 entries, 6507 bytes, 1 damaged\n", "second.bin: checksum mismatch"},
-        VerifyDamageCase{
+        ReadDamageCase{
             "cut_in_third",
             [](Bytes& image, const auto&, const auto& starts) { image.resize(starts[2] + 20); }, 1,
             "4 entries, 5500 bytes, 2 damaged\n", "third.txt: damaged"},
-        VerifyDamageCase{"bytes_after_the_last",
-                         [](Bytes& image, const auto&, const auto&) {
-                             image.insert(image.end(), {1, 2, 3});
-                         },
-                         0, "4 entries, 6507 bytes, 0 damaged\n", "3 bytes after the last"}),
+        ReadDamageCase{"bytes_after_the_last",
+                       [](Bytes& image, const auto&, const auto&) {
+                           image.insert(image.end(), {1, 2, 3});
+                       },
+                       0, "4 entries, 6507 bytes, 0 damaged\n", "3 bytes after the last"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 struct NotArchiveCase {

@@ -79,5 +79,19 @@ TEST(OrderedJobs, TheBudgetBoundsHowFarTheThreadsRunAhead) {
     EXPECT_EQ(held.run(40, 2, EachWeighs(10, 25)), 4u);
 }
 
+TEST(OrderedJobs, WithBothLimitsOnlyTheNextItemIgnoresThem) {
+    auto both = [](std::uint64_t weight, std::uint64_t budget) {
+        Lookahead lookahead = EachWeighs(weight, budget);
+        lookahead.bothLimits = true;
+        return lookahead;
+    };
+    // Item 0 weighs 10 while it waits; item 1 brings it to 20, item 2 would make 30.
+    EXPECT_EQ(HeldFirstItem(40).run(40, 2, both(10, 25)), 2u);
+    // An item heavier than the whole budget still runs when it is next in line.
+    EXPECT_EQ(HeldFirstItem(40).run(40, 2, both(100, 25)), 1u);
+    // Light items within the budget: no more than 2 * jobs wait.
+    EXPECT_EQ(HeldFirstItem(40).run(40, 2, both(1, 1000)), 4u);
+}
+
 }  // namespace
 }  // namespace pbo::cli

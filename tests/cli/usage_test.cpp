@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         UsageCase{
             "plain_outside_pack", {"list", "--plain", "a.pbo"}, 2, "--plain belongs to pack", ""},
-        UsageCase{"jobs_outside_pack_and_verify",
+        UsageCase{"jobs_where_nothing_expands",
                   {"list", "--jobs", "2", "a.pbo"},
                   2,
-                  "--jobs belongs to pack and verify only",
+                  "--jobs belongs to pack, verify and unpack only",
                   ""},
         UsageCase{"jobs_without_number", {"pack", "d", "a.pbo", "--jobs"}, 2, "--jobs needs", ""},
         UsageCase{"jobs_zero", {"pack", "--jobs=0", "d", "a.pbo"}, 2, "--jobs needs", ""},
