@@ -7,9 +7,9 @@
 #include "byte_buffer.h"
 #include "commands.h"
 #include "exit_code.h"
-#include "interrupt.h"
 #include "mapped_file.h"
 #include "native_names.h"
+#include "progress_bar.h"
 #include "report.h"
 
 #ifdef _WIN32
@@ -68,8 +68,7 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
     while (reader.hasNext()) {
         const bool target = reader.nextIndex() == index;
         const std::string name = EscapedName(reader.nextRecord().name);
-        const EntryResult result =
-            reader.readNext(contents, [](std::size_t) { ThrowIfInterrupted(); });
+        const EntryResult result = reader.readNext(contents, EntryProgress(nullptr, 0));
         if (result.status != EntryStatus::Ok && (target || result.status == EntryStatus::Damaged)) {
             ReportError(archive, name + ": " + DescribeEntryDamage(result));
             if (!target)

@@ -46,11 +46,8 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
         packed.contentSize = contents.size();
         // `done` moves on the delivering thread: read only when that is this one.
         const std::uint64_t before = here ? done : 0;
-        packed.block = PackedDataBlock(contents, method, [&](std::size_t pos) {
-            ThrowIfInterrupted();
-            if (here)
-                progress.update(before + pos);
-        });
+        packed.block =
+            PackedDataBlock(contents, method, EntryProgress(here ? &progress : nullptr, before));
         if (autoStore && packed.block.size() >= contents.size()) {
             packed.block = std::move(contents);
             packed.stored = true;

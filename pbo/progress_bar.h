@@ -46,8 +46,8 @@ class ProgressBar {
     Clock::time_point lastDraw_{};
 };
 
-// The callback a decoder runs after every flag group of one entry, a few bytes
-// apart: checks for an interrupt and moves `bar` on (when there is one: a thread
+// The callback the decoder or the encoder runs after every flag group of one
+// entry, a few bytes apart: checks for an interrupt and moves `bar` on (when there is one: a thread
 // other than the one drawing passes none), but only once every kStepBytes of
 // output, so that a group costs one compare.
 class EntryProgress {

@@ -4,11 +4,9 @@
 #include <set>
 
 #include "archive_reader.h"
-#include "byte_buffer.h"
 #include "commands.h"
 #include "entry_name.h"
 #include "exit_code.h"
-#include "interrupt.h"
 #include "mapped_file.h"
 #include "name_pattern.h"
 #include "native_names.h"
