@@ -27,7 +27,7 @@
 
 namespace {
 
-using pbo::corpus::Bytes;
+using support::corpus::Bytes;
 
 constexpr std::size_t kClassSize = 2u << 20;
 constexpr std::size_t kMixedSize = 4u << 20;
@@ -38,8 +38,8 @@ Bytes PeriodBlocks(std::size_t size) {
     out.reserve(size);
     for (std::size_t period = 2; out.size() < size; period = period == 20 ? 2 : period + 1) {
         const Bytes block =
-            pbo::corpus::Periodic(std::min<std::size_t>(size - out.size(), 64u << 10), period,
-                                  static_cast<std::uint32_t>(period));
+            support::corpus::Periodic(std::min<std::size_t>(size - out.size(), 64u << 10), period,
+                                      static_cast<std::uint32_t>(period));
         out.insert(out.end(), block.begin(), block.end());
     }
     return out;
@@ -52,12 +52,12 @@ struct InputClass {
 
 const std::vector<InputClass>& Classes() {
     static const std::vector<InputClass> classes = {
-        {"text", pbo::corpus::Text(kClassSize, 11)},
-        {"binary", pbo::corpus::BinaryLike(kClassSize, 12)},
-        {"random", pbo::corpus::Random(kClassSize, 13)},
-        {"run", pbo::corpus::Run(kClassSize, 0x41)},
+        {"text", support::corpus::Text(kClassSize, 11)},
+        {"binary", support::corpus::BinaryLike(kClassSize, 12)},
+        {"random", support::corpus::Random(kClassSize, 13)},
+        {"run", support::corpus::Run(kClassSize, 0x41)},
         {"period", PeriodBlocks(kClassSize)},
-        {"mixed", pbo::corpus::Mixed(kMixedSize, 7)},
+        {"mixed", support::corpus::Mixed(kMixedSize, 7)},
     };
     return classes;
 }
@@ -65,7 +65,7 @@ const std::vector<InputClass>& Classes() {
 void BM_Encode(benchmark::State& state, const InputClass* in) {
     std::size_t outSize = 0;
     for (auto _ : state) {
-        const Bytes block = pbo::EncodeDataBlock(in->content);
+        const Bytes block = core::EncodeDataBlock(in->content);
         outSize = block.size();
         benchmark::DoNotOptimize(block.data());
     }
@@ -75,13 +75,13 @@ void BM_Encode(benchmark::State& state, const InputClass* in) {
 }
 
 void BM_Decode(benchmark::State& state, const InputClass* in) {
-    const Bytes block = pbo::EncodeDataBlock(in->content);
-    const std::span<const std::uint8_t> stream(block.data(), block.size() - pbo::kChecksumSize);
+    const Bytes block = core::EncodeDataBlock(in->content);
+    const std::span<const std::uint8_t> stream(block.data(), block.size() - core::kChecksumSize);
     Bytes out;
     for (auto _ : state) {
-        const auto result = pbo::DecodeTokens(stream, in->content.size(), out);
+        const auto result = core::DecodeTokens(stream, in->content.size(), out);
         benchmark::DoNotOptimize(result);
-        const std::uint32_t sum = pbo::ByteSum(out);
+        const std::uint32_t sum = core::ByteSum(out);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->content.size()));
@@ -91,7 +91,7 @@ void BM_LiteralScan(benchmark::State& state, const InputClass* in) {
     const std::span<const std::uint8_t> slice(in->content.data(),
                                               std::min(kScanSlice, in->content.size()));
     for (auto _ : state) {
-        const Bytes block = pbo::oracle::EncodeDataBlock(slice);
+        const Bytes block = support::oracle::EncodeDataBlock(slice);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * slice.size()));

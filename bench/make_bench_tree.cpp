@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pbo::corpus::Bytes;
+using support::corpus::Bytes;
 
 struct Kind {
     const char* folder;
@@ -50,12 +50,12 @@ double Uniform(std::uint32_t& s) {
 Bytes Contents(const Kind& kind, std::size_t size, std::uint32_t seed) {
     const std::string folder = kind.folder;
     if (folder == "scripts" || folder == "config")
-        return pbo::corpus::Text(size, seed);
+        return support::corpus::Text(size, seed);
     if (folder == "models" || folder == "anims")
-        return pbo::corpus::BinaryLike(size, seed);
+        return support::corpus::BinaryLike(size, seed);
     if (folder == "textures" || folder == "sounds")
-        return pbo::corpus::Random(size, seed);
-    return pbo::corpus::Mixed(size, seed);
+        return support::corpus::Random(size, seed);
+    return support::corpus::Mixed(size, seed);
 }
 
 }  // namespace

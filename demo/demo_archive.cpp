@@ -6,22 +6,22 @@
 namespace demo {
 
 Bytes PackArchive(std::span<const ArchiveFile> files) {
-    std::vector<pbo::PackItem> items;
+    std::vector<core::PackItem> items;
     items.reserve(files.size());
     for (const ArchiveFile& file : files)
         items.push_back({file.name, file.contents, file.timeStamp});
-    return pbo::BuildArchive(items, pbo::PackMethod::Compressed);
+    return core::BuildArchive(items, core::PackMethod::Compressed);
 }
 
 bool ReadArchiveFiles(std::span<const std::uint8_t> image, std::map<std::string, Bytes>& files) {
     files.clear();
-    pbo::ArchiveReader reader(image);
-    if (reader.headerStatus() != pbo::HeaderStatus::Ok)
+    core::ArchiveReader reader(image);
+    if (reader.headerStatus() != core::HeaderStatus::Ok)
         return false;
     Bytes contents;
     while (reader.hasNext()) {
         const std::string& name = reader.nextRecord().name;
-        if (reader.readNext(contents).status != pbo::EntryStatus::Ok)
+        if (reader.readNext(contents).status != core::EntryStatus::Ok)
             return false;
         files[name] = contents;
     }

@@ -21,7 +21,7 @@ struct ArchiveFile {
 };
 
 // A compressed archive holding the files in the given order, as the compressing
-// packer lays one out (pbo::BuildArchive).
+// packer lays one out (core::BuildArchive).
 Bytes PackArchive(std::span<const ArchiveFile> files);
 
 // Entry name to contents. False when the header or a data block is damaged, a

@@ -56,10 +56,11 @@ std::size_t DrawSize(Random& random, std::size_t largest) {
 
 Bytes MakeContents(std::string_view name, std::size_t size, std::uint32_t seed) {
     if (IsText(name))
-        return pbo::corpus::Text(size, seed);
+        return support::corpus::Text(size, seed);
     if (IsAlreadyPacked(name))
-        return pbo::corpus::Random(size, seed);
-    return seed % 3 == 0 ? pbo::corpus::Mixed(size, seed) : pbo::corpus::BinaryLike(size, seed);
+        return support::corpus::Random(size, seed);
+    return seed % 3 == 0 ? support::corpus::Mixed(size, seed)
+                         : support::corpus::BinaryLike(size, seed);
 }
 
 std::string ExtraName(Random& random, int index) {

@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: library_round_trip KVR_EX_DLL ADDON_DIR WORK_DIR\n");
         return 2;
     }
-    const win32::KvrExLibrary library(pbo::WindowsPathFromWine(argv[1]));
+    const win32::KvrExLibrary library(support::WindowsPathFromWine(argv[1]));
     const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
     const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
     if (!decompress || !compress) {
         std::fprintf(stderr, "cannot load the workers of %s\n", argv[1]);
         return 1;
     }
-    const std::string addon = pbo::WindowsPathFromWine(argv[2]);
-    const std::string work = pbo::WindowsPathFromWine(argv[3]);
+    const std::string addon = support::WindowsPathFromWine(argv[2]);
+    const std::string work = support::WindowsPathFromWine(argv[3]);
     const std::string archives = work + "\\archives";
     const std::string unpack = work + "\\unpack";
     CreateDirectoryA(work.c_str(), nullptr);

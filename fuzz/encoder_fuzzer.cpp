@@ -23,20 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::span<const std::uint8_t> content(data, size);
-    const std::vector<std::uint8_t> block = pbo::EncodeDataBlock(content);
-    FUZZ_CHECK(block.size() > pbo::kChecksumSize);
+    const std::vector<std::uint8_t> block = core::EncodeDataBlock(content);
+    FUZZ_CHECK(block.size() > core::kChecksumSize);
 
     std::vector<std::uint8_t> decoded;
-    const std::span<const std::uint8_t> stream(block.data(), block.size() - pbo::kChecksumSize);
-    const pbo::DecodeResult r = pbo::DecodeTokens(stream, size, decoded);
-    FUZZ_CHECK(r.status == pbo::DecodeStatus::Ok);
+    const std::span<const std::uint8_t> stream(block.data(), block.size() - core::kChecksumSize);
+    const core::DecodeResult r = core::DecodeTokens(stream, size, decoded);
+    FUZZ_CHECK(r.status == core::DecodeStatus::Ok);
     FUZZ_CHECK(r.consumed == stream.size());
     FUZZ_CHECK(decoded.size() == size && std::equal(decoded.begin(), decoded.end(), data));
 
-    pbo::ByteReader checksum(std::span<const std::uint8_t>(block).subspan(stream.size()));
-    FUZZ_CHECK(checksum.u32le() == pbo::ByteSum(content));
+    core::ByteReader checksum(std::span<const std::uint8_t>(block).subspan(stream.size()));
+    FUZZ_CHECK(checksum.u32le() == core::ByteSum(content));
 
     if (size <= kOracleLimit)
-        FUZZ_CHECK(block == pbo::oracle::EncodeDataBlock(content));
+        FUZZ_CHECK(block == support::oracle::EncodeDataBlock(content));
     return 0;
 }

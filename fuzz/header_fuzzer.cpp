@@ -12,25 +12,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> image(data, size);
-    pbo::Header header;
-    const pbo::HeaderStatus status = pbo::ParseHeader(image, header);
+    core::Header header;
+    const core::HeaderStatus status = core::ParseHeader(image, header);
     // A product block counts as far as the image holds it: an image that carries the
     // mark but ends inside the block has no entries at all.
     std::size_t recordBytes =
-        pbo::HasProductBlock(image) ? std::min(pbo::kProductBlockSize, size) : 0;
+        core::HasProductBlock(image) ? std::min(core::kProductBlockSize, size) : 0;
     for (const auto& e : header.entries) {
         FUZZ_CHECK(!e.name.empty());
-        FUZZ_CHECK(e.name.size() <= pbo::kMaxNameLength);
+        FUZZ_CHECK(e.name.size() <= core::kMaxNameLength);
         FUZZ_CHECK(e.name.find('/') == std::string::npos);
         recordBytes += e.recordSize();
-        (void)pbo::IsSafeEntryName(e.name);
-        (void)pbo::EntryFolder(e.name);
+        (void)core::IsSafeEntryName(e.name);
+        (void)core::EntryFolder(e.name);
     }
     // Each record takes at least its name as kept plus 21 bytes.
     FUZZ_CHECK(recordBytes <= size);
-    if (status == pbo::HeaderStatus::Ok) {
+    if (status == core::HeaderStatus::Ok) {
         FUZZ_CHECK(header.dataStart <= size);
-        FUZZ_CHECK(header.dataStart >= recordBytes + pbo::kEndRecordSize);
+        FUZZ_CHECK(header.dataStart >= recordBytes + core::kEndRecordSize);
     }
     return 0;
 }

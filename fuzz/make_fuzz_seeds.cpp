@@ -25,12 +25,12 @@ void Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& files, pbo::PackMethod method) {
-    std::vector<pbo::PackItem> items;
+Bytes Archive(const std::vector<std::pair<std::string, Bytes>>& files, core::PackMethod method) {
+    std::vector<core::PackItem> items;
     std::int32_t stamp = 1120737600;
     for (const auto& [name, contents] : files)
         items.push_back({name, contents, stamp++});
-    return pbo::BuildArchive(items, method);
+    return core::BuildArchive(items, method);
 }
 
 // The token decoder's input: three bytes of content size, then the stream.
@@ -38,7 +38,7 @@ Bytes DecoderInput(const Bytes& contents) {
     Bytes input = {static_cast<std::uint8_t>(contents.size()),
                    static_cast<std::uint8_t>(contents.size() >> 8),
                    static_cast<std::uint8_t>(contents.size() >> 16)};
-    const Bytes block = pbo::EncodeDataBlock(contents);
+    const Bytes block = core::EncodeDataBlock(contents);
     input.insert(input.end(), block.begin(), block.end());
     return input;
 }
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    using namespace pbo::corpus;
-    using pbo::PackMethod;
+    using namespace support::corpus;
+    using core::PackMethod;
 
     const Bytes abc = FromString("abc");
     const Bytes text = Text(600, 7);
@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
         Archive({{"a.txt", abc}, {"empty", {}}, {"sub\\text.txt", text}, {"sub/data.bin", binary}},
                 PackMethod::Compressed);
     const Bytes stored = Archive({{"a.txt", abc}, {"dir\\b.bin", binary}}, PackMethod::Stored);
-    Bytes product(pbo::kProductBlockSize, 0x2E);
-    const std::string mark(pbo::kProductMark);
-    std::copy(mark.begin(), mark.end(), product.begin() + pbo::kProductMarkOffset);
+    Bytes product(core::kProductBlockSize, 0x2E);
+    const std::string mark(core::kProductMark);
+    std::copy(mark.begin(), mark.end(), product.begin() + core::kProductMarkOffset);
     product.insert(product.end(), one.begin(), one.end());
     Bytes badChecksum = one;
     badChecksum.back() ^= 0x5A;
     const Bytes longName = Archive({{std::string(300, 'n'), abc}}, PackMethod::Stored);
-    const Bytes endOnly(pbo::kEndRecordSize, 0);
+    const Bytes endOnly(core::kEndRecordSize, 0);
     const Bytes hostile =
         Archive({{"..\\up.txt", abc}, {"CON", abc}, {"ok.txt", abc}}, PackMethod::Compressed);
 

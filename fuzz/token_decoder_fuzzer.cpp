@@ -60,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::span<const std::uint8_t> rest(data + 3, size - 3);
 
-    pbo::ByteReader in(rest);
+    core::ByteReader in(rest);
     std::vector<std::uint8_t> out;
     std::size_t groups = 0;
-    const pbo::DecodeResult r =
-        pbo::DecodeTokens(in.rest(), contentSize, out, [&](std::size_t) { ++groups; });
+    const core::DecodeResult r =
+        core::DecodeTokens(in.rest(), contentSize, out, [&](std::size_t) { ++groups; });
     FUZZ_CHECK(r.consumed <= rest.size());
-    if (r.status == pbo::DecodeStatus::TooLarge) {
-        FUZZ_CHECK(contentSize > pbo::MaxExpansion(rest.size()));
+    if (r.status == core::DecodeStatus::TooLarge) {
+        FUZZ_CHECK(contentSize > core::MaxExpansion(rest.size()));
         return 0;
     }
     FUZZ_CHECK(out.size() == contentSize);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> expected;
     std::size_t expectedConsumed = 0;
     const bool valid = ReferenceExpand(rest, contentSize, expected, expectedConsumed);
-    FUZZ_CHECK(valid == (r.status == pbo::DecodeStatus::Ok));
+    FUZZ_CHECK(valid == (r.status == core::DecodeStatus::Ok));
     if (!valid)
         return 0;
     FUZZ_CHECK(out == expected);
@@ -85,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.advance(r.consumed);
     const std::uint32_t stored = in.u32le();
     if (in.ok())
-        (void)(stored == pbo::ByteSum(out));
+        (void)(stored == core::ByteSum(out));
     return 0;
 }

@@ -17,14 +17,14 @@
 #include <io.h>
 #endif
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
 // The entry `wanted` names: "/" or "\" between folder names; the exact name
 // first, else the one name equal to it ignoring letter case.
-bool FindEntry(const std::vector<EntryRecord>& entries, std::string wanted, std::size_t& index,
-               std::string& problem) {
+bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted,
+               std::size_t& index, std::string& problem) {
     std::replace(wanted.begin(), wanted.end(), '/', '\\');
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].name == wanted)
@@ -52,10 +52,10 @@ bool FindEntry(const std::vector<EntryRecord>& entries, std::string wanted, std:
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
     const auto archive = PathFromUtf8(archiveText);
     MappedFile mapped;
-    std::optional<ArchiveReader> opened;
+    std::optional<core::ArchiveReader> opened;
     if (const int code = OpenArchive(archive, ShortHeader::Refuse, mapped, opened); code != kExitOk)
         return code;
-    ArchiveReader& reader = *opened;
+    core::ArchiveReader& reader = *opened;
     const auto& entries = reader.header().entries;
     std::size_t index = entries.size();
     std::string problem;
@@ -64,12 +64,13 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
         return kExitFailure;
     }
     // Blocks are found only by reading every block before them.
-    ByteBuffer contents;  // one buffer for every entry, never cleared
+    core::ByteBuffer contents;  // one buffer for every entry, never cleared
     while (reader.hasNext()) {
         const bool target = reader.nextIndex() == index;
         const std::string name = EscapedName(reader.nextRecord().name);
-        const EntryResult result = reader.readNext(contents, EntryProgress(nullptr, 0));
-        if (result.status != EntryStatus::Ok && (target || result.status == EntryStatus::Damaged)) {
+        const core::EntryResult result = reader.readNext(contents, EntryProgress(nullptr, 0));
+        if (result.status != core::EntryStatus::Ok &&
+            (target || result.status == core::EntryStatus::Damaged)) {
             ReportError(archive, name + ": " + DescribeEntryDamage(result));
             if (!target)
                 ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
@@ -87,4 +88,4 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
     return kExitDamaged;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

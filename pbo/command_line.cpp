@@ -8,7 +8,7 @@
 #include "native_names.h"
 #include "ordered_jobs.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -169,7 +169,7 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
     else if (name == "--keep")
         o.keep = true;
     else if (name == "--plain")
-        o.method = PackMethod::Stored;
+        o.method = core::PackMethod::Stored;
     else if (name == "--auto")
         o.autoStore = true;
     else if (name == "--dry-run")
@@ -275,7 +275,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
     }
     if (options.force && options.keep)
         return UsageError("--force and --keep exclude each other");
-    if (options.autoStore && options.method == PackMethod::Stored)
+    if (options.autoStore && options.method == core::PackMethod::Stored)
         return UsageError("--plain and --auto exclude each other");
 
     const auto& ops = parsed.operands;
@@ -296,4 +296,4 @@ int RunCommandLine(const std::vector<std::string>& words) {
     return PackFolder(ops[0], ops[1], options);
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

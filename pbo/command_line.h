@@ -8,9 +8,9 @@
 
 #include "commands.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 // Parses and runs the command the words name; the process exit code.
 int RunCommandLine(const std::vector<std::string>& words);
 
-}  // namespace pbo::cli
+}  // namespace pbo

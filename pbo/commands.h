@@ -10,7 +10,7 @@
 #include "archive_writer.h"
 #include "progress_bar.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 enum class ListFormat { Table, Json, Porcelain };
 
@@ -22,7 +22,7 @@ struct Options {
     bool force = false;
     bool keep = false;
     // pack
-    PackMethod method = PackMethod::Compressed;
+    core::PackMethod method = core::PackMethod::Compressed;
     unsigned jobs =
         1;  // threads for pack, verify and unpack; what they give is the same for any number
     bool autoStore = false;
@@ -46,4 +46,4 @@ int UnpackArchive(const std::string& archive, const std::string& folder,
 int CatEntry(const std::string& archive, const std::string& entry, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace pbo::cli {
+namespace pbo {
 
 enum class Occupant { Nothing, File, Folder, Link };
 
@@ -44,4 +44,4 @@ Text ReplacementName(const Text& leaf) {
     return name;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

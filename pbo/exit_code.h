@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pbo::cli {
+namespace pbo {
 
 // The tool's contract with scripts: these values and nothing else.
 enum ExitCode : int {
@@ -12,4 +12,4 @@ enum ExitCode : int {
     kExitInterrupted = 130,  // stopped by Ctrl-C, SIGINT or SIGTERM, its litter removed
 };
 
-}  // namespace pbo::cli
+}  // namespace pbo

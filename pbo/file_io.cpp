@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool OutputFile::close(std::string& reason) {
     return false;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pbo::cli {
+namespace pbo {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                    std::string& reason);
@@ -38,4 +38,4 @@ class OutputFile {
     std::FILE* file_ = nullptr;
 };
 
-}  // namespace pbo::cli
+}  // namespace pbo

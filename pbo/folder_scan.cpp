@@ -6,7 +6,7 @@
 #include "native_names.h"
 #include "time_stamp.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ bool ScanFolder(const fs::path& root, const ScanRules& rules, ScanResult& result
     return scan.folder(root, "");
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

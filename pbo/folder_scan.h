@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace pbo::cli {
+namespace pbo {
 
 struct ScannedFile {
     std::string name;  // relative to the scanned folder, "\" between folder names
@@ -54,4 +54,4 @@ struct ScanResult {
 // False when the scan failed (result.failedPath and result.reason say why).
 bool ScanFolder(const std::filesystem::path& root, const ScanRules& rules, ScanResult& result);
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -10,7 +10,7 @@
 #include "native_names.h"
 #include "report.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -33,19 +33,19 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 int InfoOne(const std::string& archive) {
     const auto path = PathFromUtf8(archive);
     MappedFile mapped;
-    std::optional<ArchiveReader> opened;
+    std::optional<core::ArchiveReader> opened;
     if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = mapped.bytes();
-    const Header& header = opened->header();
-    const HeaderStatus status = opened->headerStatus();
+    const core::Header& header = opened->header();
+    const core::HeaderStatus status = opened->headerStatus();
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
-    const bool hasBlock = HasProductBlock(image);
+    const bool hasBlock = core::HasProductBlock(image);
     if (hasBlock)
-        PrintProductBlock(image.first(kProductBlockSize));
+        PrintProductBlock(image.first(core::kProductBlockSize));
     else
         std::cout << "product block:  none\n";
-    if (status == HeaderStatus::Truncated) {
+    if (status == core::HeaderStatus::Truncated) {
         ReportError(path, DescribeTruncatedHeader(header));
         return kExitDamaged;
     }
@@ -56,7 +56,7 @@ int InfoOne(const std::string& archive) {
         contents += EntryFileSize(e);
         data += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
-    const std::size_t headerStart = hasBlock ? kProductBlockSize : 0;
+    const std::size_t headerStart = hasBlock ? core::kProductBlockSize : 0;
     std::cout << "entries:        " << header.entries.size() << " (" << compressed
               << " compressed, " << header.entries.size() - compressed << " stored)\n"
               << "header:         " << header.dataStart - headerStart << " bytes, from offset "
@@ -79,4 +79,4 @@ int InfoArchives(const std::vector<std::string>& archives, const Options&) {
     return worst;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -9,7 +9,7 @@
 #include <windows.h>
 #endif
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -54,4 +54,4 @@ void ThrowIfInterrupted() {
         throw Interrupted{};
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

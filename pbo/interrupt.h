@@ -5,7 +5,7 @@
 // file is removed by its owner and the progress bar is cleared on the way out.
 // A second Ctrl-C ends the process at once.
 
-namespace pbo::cli {
+namespace pbo {
 
 struct Interrupted {};
 
@@ -14,4 +14,4 @@ void InstallInterruptHandlers();
 // Throws Interrupted once an interrupt has arrived.
 void ThrowIfInterrupted();
 
-}  // namespace pbo::cli
+}  // namespace pbo

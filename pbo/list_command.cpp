@@ -11,14 +11,14 @@
 #include "report.h"
 #include "time_stamp.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
 // Where the data sizes of the header say something impossible: a negative size,
 // or data that would reach past the end of the file. Found without expanding
 // anything, from the header alone.
-std::vector<std::string> DataSizeProblems(const Header& header, std::size_t imageSize) {
+std::vector<std::string> DataSizeProblems(const core::Header& header, std::size_t imageSize) {
     std::vector<std::string> problems;
     std::uint64_t offset = header.dataStart;
     for (const auto& e : header.entries) {
@@ -72,11 +72,11 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-const char* MethodName(const EntryRecord& e) {
+const char* MethodName(const core::EntryRecord& e) {
     return e.compressed() ? "compressed" : "stored";
 }
 
-void PrintTable(const Header& header) {
+void PrintTable(const core::Header& header) {
     std::size_t nameWidth = 4;
     std::uint64_t size = 0, packed = 0;
     std::vector<std::string> names;
@@ -107,13 +107,13 @@ void PrintTable(const Header& header) {
     std::cout << line;
 }
 
-void PrintPorcelain(const Header& header) {
+void PrintPorcelain(const core::Header& header) {
     for (const auto& e : header.entries)
         std::cout << EscapedName(e.name) << '\t' << MethodName(e) << '\t' << EntryFileSize(e)
                   << '\t' << e.dataSize << '\t' << FormatStampUtc(e.timeStamp) << '\n';
 }
 
-void PrintJson(const std::string& archive, const Header& header, bool productBlock,
+void PrintJson(const std::string& archive, const core::Header& header, bool productBlock,
                const std::vector<std::string>& problems) {
     std::cout << "{\"archive\": " << JsonString(archive)
               << ", \"productBlock\": " << (productBlock ? "true" : "false") << ", \"entries\": [";
@@ -139,14 +139,14 @@ void PrintJson(const std::string& archive, const Header& header, bool productBlo
 int ListOne(const std::string& archive, const Options& options, bool several, bool first) {
     const auto path = PathFromUtf8(archive);
     MappedFile mapped;
-    std::optional<ArchiveReader> opened;
+    std::optional<core::ArchiveReader> opened;
     if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = mapped.bytes();
-    const Header& header = opened->header();
-    const HeaderStatus status = opened->headerStatus();
+    const core::Header& header = opened->header();
+    const core::HeaderStatus status = opened->headerStatus();
     std::vector<std::string> problems;
-    if (status == HeaderStatus::Truncated)
+    if (status == core::HeaderStatus::Truncated)
         problems.push_back(DescribeTruncatedHeader(header));
     else
         problems = DataSizeProblems(header, image.size());
@@ -164,7 +164,7 @@ int ListOne(const std::string& archive, const Options& options, bool several, bo
             break;
         case ListFormat::Json:
             std::cout << (first ? "" : ",\n");
-            PrintJson(archive, header, HasProductBlock(image), problems);
+            PrintJson(archive, header, core::HasProductBlock(image), problems);
             break;
     }
     for (const auto& problem : problems)
@@ -185,4 +185,4 @@ int ListArchives(const std::vector<std::string>& archives, const Options& option
     return worst;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -12,7 +12,7 @@
 #include "report.h"
 
 int main(int argc, char** argv) {
-    using namespace pbo::cli;
+    using namespace pbo;
     InstallInterruptHandlers();
     const Utf8Console console;
     int code = kExitFailure;

@@ -14,7 +14,7 @@
 #include <cstring>
 #endif
 
-namespace pbo::cli {
+namespace pbo {
 
 MappedFile::~MappedFile() {
     close();
@@ -129,4 +129,4 @@ void MappedFile::close() {
 
 #endif
 
-}  // namespace pbo::cli
+}  // namespace pbo

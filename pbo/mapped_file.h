@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace pbo::cli {
+namespace pbo {
 
 class MappedFile {
   public:
@@ -34,4 +34,4 @@ class MappedFile {
 #endif
 };
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -1,6 +1,6 @@
 #include "name_pattern.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool MatchesNameOrPath(std::string_view pattern, std::string_view name, bool ign
                  ignoreCase);
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

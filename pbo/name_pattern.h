@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace pbo::cli {
+namespace pbo {
 
 bool HasWildcards(std::string_view pattern);
 
@@ -22,4 +22,4 @@ bool MatchesPattern(std::string_view pattern, std::string_view name, bool ignore
 // one with a separator against all of it.
 bool MatchesNameOrPath(std::string_view pattern, std::string_view name, bool ignoreCase);
 
-}  // namespace pbo::cli
+}  // namespace pbo

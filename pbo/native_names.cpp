@@ -11,7 +11,7 @@
 #include <shellapi.h>
 #endif
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace fs = std::filesystem;
 
@@ -191,4 +191,4 @@ std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& w
 
 #endif
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pbo::cli {
+namespace pbo {
 
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const std::filesystem::path& path);
@@ -59,4 +59,4 @@ std::string Utf8FromUtf16(const std::wstring& wide);
 std::string SystemErrorText(unsigned long error);
 #endif
 
-}  // namespace pbo::cli
+}  // namespace pbo

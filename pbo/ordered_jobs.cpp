@@ -1,10 +1,10 @@
 #include "ordered_jobs.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 unsigned DefaultJobCount() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

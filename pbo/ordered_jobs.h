@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace pbo::cli {
+namespace pbo {
 
 // The number of threads worth running: the processors this process may use.
 unsigned DefaultJobCount();
@@ -144,4 +144,4 @@ bool RunInOrder(std::size_t count, unsigned jobs, const std::function<Result(std
     return completed;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace pbo::cli {
+namespace pbo {
 
 class OutputFolder {
   public:
@@ -41,4 +41,4 @@ class OutputFolder {
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace pbo::cli
+}  // namespace pbo

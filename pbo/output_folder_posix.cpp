@@ -10,7 +10,7 @@
 #include "file_io.h"
 #include "output_folder.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -126,7 +126,7 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
 
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = EntryNameParts(entryName);
+    const auto parts = core::EntryNameParts(entryName);
     Descriptor folder = impl_->enterFolders(parts, reason);
     if (!folder.valid())
         return false;
@@ -170,4 +170,4 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     return ok;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

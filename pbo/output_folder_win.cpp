@@ -7,7 +7,7 @@
 #include "native_names.h"
 #include "output_folder.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -69,7 +69,7 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
 
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = EntryNameParts(entryName);
+    const auto parts = core::EntryNameParts(entryName);
     std::wstring path = impl_->root;
     std::string walked;
     // Each folder on the way checked, created where missing; a reparse point (a
@@ -139,4 +139,4 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     return ok;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -18,7 +18,7 @@
 #include "report.h"
 #include "time_stamp.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace fs = std::filesystem;
 
@@ -142,22 +142,22 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
     bool ok = true;
     std::map<std::string, const ScannedFile*> byFoldedName;
     for (const auto& f : scan.files) {
-        if (f.size > kLargestEntrySize) {
+        if (f.size > core::kLargestEntrySize) {
             ReportError(f.path, "file of 2 GiB or more cannot be packed (" +
                                     std::to_string(f.size) + " bytes)");
             ok = false;
         }
-        if (f.name.size() > kMaxNameLength) {
+        if (f.name.size() > core::kMaxNameLength) {
             ReportError(f.path, "relative name of " + std::to_string(f.name.size()) +
-                                    " bytes is longer than the " + std::to_string(kMaxNameLength) +
-                                    " an archive can hold");
+                                    " bytes is longer than the " +
+                                    std::to_string(core::kMaxNameLength) + " an archive can hold");
             ok = false;
             continue;
         }
         // Refused rather than packed with a warning: such an entry could never be
         // unpacked again, by this tool or the library, on any system; the archive
         // would carry it as dead weight and every unpack would fail on it.
-        const std::string problem = EntryNameProblem(f.name);
+        const std::string problem = core::EntryNameProblem(f.name);
         if (!problem.empty()) {
             ReportError(f.path, "name cannot be unpacked as a file (it " + problem + ")");
             ok = false;
@@ -187,9 +187,9 @@ bool LoadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
         ReportError(file, "cannot read the product block: " + reason);
         return false;
     }
-    if (block.size() != kProductBlockSize || !HasProductBlock(block)) {
+    if (block.size() != core::kProductBlockSize || !core::HasProductBlock(block)) {
         ReportError(file, "not a product block: it must be 46 bytes with \"" +
-                              std::string(kProductMark) + "\" at offset 34 (it is " +
+                              std::string(core::kProductMark) + "\" at offset 34 (it is " +
                               std::to_string(block.size()) + " bytes)");
         return false;
     }
@@ -307,15 +307,15 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
 
     const auto& files = scan.files;
-    std::vector<EntryRecord> records;
+    std::vector<core::EntryRecord> records;
     std::uint64_t total = 0;
     for (const auto& f : files) {
-        records.push_back(
-            PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp, options.method));
+        records.push_back(core::PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp,
+                                             options.method));
         total += f.size;
     }
     std::vector<std::uint8_t> header = productBlock;
-    AppendHeader(header, records);
+    core::AppendHeader(header, records);
 
     TemporaryArchive temporary(archive);
     auto& out = temporary.file();
@@ -348,4 +348,4 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     return kExitOk;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

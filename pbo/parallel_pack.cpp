@@ -7,7 +7,7 @@
 #include "ordered_jobs.h"
 #include "report.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -22,8 +22,8 @@ struct PackedFile {
 
 }  // namespace
 
-bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, bool autoStore,
-                     unsigned jobs, std::vector<EntryRecord>& records, OutputFile& out,
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
+                     unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
                      const std::filesystem::path& archive, ProgressBar& progress) {
     std::vector<std::size_t> filled;  // the files that have a data block
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -46,8 +46,8 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
         packed.contentSize = contents.size();
         // `done` moves on the delivering thread: read only when that is this one.
         const std::uint64_t before = here ? done : 0;
-        packed.block =
-            PackedDataBlock(contents, method, EntryProgress(here ? &progress : nullptr, before));
+        packed.block = core::PackedDataBlock(contents, method,
+                                             EntryProgress(here ? &progress : nullptr, before));
         if (autoStore && packed.block.size() >= contents.size()) {
             packed.block = std::move(contents);
             packed.stored = true;
@@ -63,14 +63,14 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
         }
         done += packed.contentSize;
         progress.update(done);
-        if (packed.block.size() > kLargestEntrySize) {
+        if (packed.block.size() > core::kLargestEntrySize) {
             ReportError(file.path, "compresses to 2 GiB or more, which an archive cannot hold");
             return false;
         }
-        EntryRecord& record = records[filled[k]];
+        core::EntryRecord& record = records[filled[k]];
         if (packed.stored)
-            record =
-                PackedRecord(file.name, packed.contentSize, file.timeStamp, PackMethod::Stored);
+            record = core::PackedRecord(file.name, packed.contentSize, file.timeStamp,
+                                        core::PackMethod::Stored);
         record.dataSize = static_cast<std::int32_t>(packed.block.size());
         std::string reason;
         if (!out.write(packed.block, reason)) {
@@ -85,4 +85,4 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, b
     return RunInOrder<PackedFile>(filled.size(), jobs, pack, write, lookahead);
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -14,7 +14,7 @@
 #include "folder_scan.h"
 #include "progress_bar.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 // Writes the data block of every non-empty file of `files` to `out` in order and
 // sets its record's data size in `records` (same order as `files`). With
@@ -22,8 +22,8 @@ namespace pbo::cli {
 // its record says so. Reports any failure itself (naming `archive`, the archive
 // the user asked for, when the write fails) and returns false. An interrupt
 // (interrupt.h) unwinds from here once the threads have stopped.
-bool WriteDataBlocks(const std::vector<ScannedFile>& files, PackMethod method, bool autoStore,
-                     unsigned jobs, std::vector<EntryRecord>& records, OutputFile& out,
+bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
+                     unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
                      const std::filesystem::path& archive, ProgressBar& progress);
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -138,4 +138,4 @@ void ProgressBar::ClearShown() {
         shownBar->finish();
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

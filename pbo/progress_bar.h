@@ -14,7 +14,7 @@
 
 #include "interrupt.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 enum class ProgressMode { Auto, Off, Forced };
 
@@ -70,4 +70,4 @@ class EntryProgress {
     std::size_t next_ = 0;
 };
 
-}  // namespace pbo::cli
+}  // namespace pbo

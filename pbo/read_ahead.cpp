@@ -8,7 +8,7 @@
 #include "ordered_jobs.h"
 #include "report.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -19,9 +19,9 @@ constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
 constexpr std::uint64_t kAheadBytes = std::uint64_t{64} << 20;
 
 template <class OnGroup>
-void ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start, const EntryRecord& entry,
-                 ReadBlock& block, OnGroup&& onGroup) {
-    ByteReader in(image, start);
+void ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start,
+                 const core::EntryRecord& entry, ReadBlock& block, OnGroup&& onGroup) {
+    core::ByteReader in(image, start);
     block.start = start;
     block.result = ReadEntryData(in, entry, block.contents, onGroup);
     block.end = in.position();
@@ -34,15 +34,15 @@ void ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start, const E
 // is not held while the lighter ones after it are read.
 class BufferPool {
   public:
-    ByteBuffer take() {
+    core::ByteBuffer take() {
         std::lock_guard lock(mutex_);
         if (free_.empty())
             return {};
-        ByteBuffer buffer = std::move(free_.back());
+        core::ByteBuffer buffer = std::move(free_.back());
         free_.pop_back();
         return buffer;
     }
-    void giveBack(ByteBuffer buffer) {
+    void giveBack(core::ByteBuffer buffer) {
         if (buffer.capacity() > kAheadBytes)
             return;
         std::lock_guard lock(mutex_);
@@ -51,12 +51,12 @@ class BufferPool {
 
   private:
     std::mutex mutex_;
-    std::vector<ByteBuffer> free_;
+    std::vector<core::ByteBuffer> free_;
 };
 
 // Where each entry's block starts if every data size field is right: kUnknown from
 // a field that cannot be right onwards.
-std::vector<std::size_t> StartsFromDataSizes(const std::vector<EntryRecord>& entries,
+std::vector<std::size_t> StartsFromDataSizes(const std::vector<core::EntryRecord>& entries,
                                              std::size_t first) {
     std::vector<std::size_t> starts(entries.size(), kUnknown);
     std::size_t at = first;
@@ -74,7 +74,7 @@ std::vector<std::size_t> StartsFromDataSizes(const std::vector<EntryRecord>& ent
 }  // namespace
 
 BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
-                             const std::vector<EntryRecord>& entries, std::size_t firstBlock,
+                             const std::vector<core::EntryRecord>& entries, std::size_t firstBlock,
                              unsigned jobs, Contents contents, ProgressBar& progress,
                              const std::function<bool(std::size_t, const ReadBlock&)>& take) {
     const std::vector<std::size_t> guessed = StartsFromDataSizes(entries, firstBlock);
@@ -119,4 +119,4 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
     return read;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -21,16 +21,16 @@
 #include "entry_data.h"
 #include "progress_bar.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 // One entry's data block as read.
 struct ReadBlock {
-    EntryResult result;
+    core::EntryResult result;
     std::size_t start = 0;           // where the block was read from
     std::size_t end = 0;             // just after it
     bool placed = true;              // false: unreadable, so no later block can be located
     std::uint64_t contentBytes = 0;  // what ReadEntryData left in its buffer
-    ByteBuffer contents;             // those bytes, when the caller asked for them
+    core::ByteBuffer contents;       // those bytes, when the caller asked for them
 };
 
 enum class Contents { Needed, NotNeeded };
@@ -48,8 +48,8 @@ struct BlocksRead {
 // each thread keeps one buffer and they run up to 64 MB of content ahead. Throws
 // Interrupted once an interrupt has arrived.
 BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
-                             const std::vector<EntryRecord>& entries, std::size_t firstBlock,
+                             const std::vector<core::EntryRecord>& entries, std::size_t firstBlock,
                              unsigned jobs, Contents contents, ProgressBar& progress,
                              const std::function<bool(std::size_t, const ReadBlock&)>& take);
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -9,7 +9,7 @@
 #include "native_names.h"
 #include "progress_bar.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 void ReportError(const std::filesystem::path& file, std::string_view reason) {
     ProgressBar::ClearShown();
@@ -56,57 +56,58 @@ int LoadArchive(const std::filesystem::path& archive, MappedFile& image) {
 }
 
 int OpenArchive(const std::filesystem::path& archive, ShortHeader shortHeader, MappedFile& mapped,
-                std::optional<ArchiveReader>& reader) {
+                std::optional<core::ArchiveReader>& reader) {
     if (const int code = LoadArchive(archive, mapped); code != kExitOk)
         return code;
     reader.emplace(mapped.bytes());
-    if (shortHeader == ShortHeader::Refuse && reader->headerStatus() == HeaderStatus::Truncated) {
+    if (shortHeader == ShortHeader::Refuse &&
+        reader->headerStatus() == core::HeaderStatus::Truncated) {
         ReportError(archive, DescribeTruncatedHeader(reader->header()));
         return kExitDamaged;
     }
     return kExitOk;
 }
 
-std::string DescribeTruncatedHeader(const Header& header) {
+std::string DescribeTruncatedHeader(const core::Header& header) {
     if (header.entries.empty())
         return "not an archive (no entry list: the file ends inside the first record)";
     return "damaged: the header ends without its end record, after " +
            std::to_string(header.entries.size()) + " entries";
 }
 
-std::string DescribeEntryDamage(const EntryResult& result) {
+std::string DescribeEntryDamage(const core::EntryResult& result) {
     switch (result.status) {
-        case EntryStatus::Ok:
+        case core::EntryStatus::Ok:
             return "ok";
-        case EntryStatus::ChecksumMismatch:
+        case core::EntryStatus::ChecksumMismatch:
             return "checksum mismatch (stored " + std::to_string(result.storedChecksum) +
                    ", computed " + std::to_string(result.actualChecksum) + ")";
-        case EntryStatus::ShortData:
+        case core::EntryStatus::ShortData:
             return "damaged: the archive ends inside its data";
-        case EntryStatus::Damaged:
+        case core::EntryStatus::Damaged:
             break;
     }
     switch (result.decode) {
-        case DecodeStatus::Truncated:
+        case core::DecodeStatus::Truncated:
             return "damaged: the archive ends inside its data";
-        case DecodeStatus::ZeroDistance:
+        case core::DecodeStatus::ZeroDistance:
             return "damaged: back-reference with distance 0";
-        case DecodeStatus::Overrun:
+        case core::DecodeStatus::Overrun:
             return "damaged: back-reference past the content size";
-        case DecodeStatus::TooLarge:
+        case core::DecodeStatus::TooLarge:
             return "damaged: content size larger than its data could hold";
-        case DecodeStatus::Ok:
+        case core::DecodeStatus::Ok:
             break;
     }
     return "damaged: negative data size";
 }
 
-std::uint64_t EntryFileSize(const EntryRecord& entry) {
+std::uint64_t EntryFileSize(const core::EntryRecord& entry) {
     const std::int32_t size = entry.compressed() ? entry.contentSize : entry.dataSize;
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
-std::uint64_t ExpandedTotal(const Header& header) {
+std::uint64_t ExpandedTotal(const core::Header& header) {
     std::uint64_t total = 0;
     for (const auto& e : header.entries)
         total += EntryFileSize(e);
@@ -123,4 +124,4 @@ bool FinishStdout() {
     return false;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -15,7 +15,7 @@
 #include "entry_data.h"
 #include "mapped_file.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 void ReportError(const std::filesystem::path& file, std::string_view reason);
 void ReportWarning(const std::filesystem::path& file, std::string_view message);
@@ -41,24 +41,24 @@ enum class ShortHeader {
 // `reader` is set whenever the file could be mapped, so a refused short header
 // can still be described.
 int OpenArchive(const std::filesystem::path& archive, ShortHeader shortHeader, MappedFile& mapped,
-                std::optional<ArchiveReader>& reader);
+                std::optional<core::ArchiveReader>& reader);
 
 // Why a header could not be read to its end: "not an archive" when not even one
 // whole entry record came before the image ended, else "damaged: ...".
-std::string DescribeTruncatedHeader(const Header& header);
+std::string DescribeTruncatedHeader(const core::Header& header);
 
 // Why an entry failed its read or its checksum test, for a message that names it.
-std::string DescribeEntryDamage(const EntryResult& result);
+std::string DescribeEntryDamage(const core::EntryResult& result);
 
 // The bytes an archive expands to, for a progress bar.
-std::uint64_t ExpandedTotal(const Header& header);
+std::uint64_t ExpandedTotal(const core::Header& header);
 
 // The size of an entry's file: the content size of a compressed entry, the data
 // size of a stored one; 0 when the field is negative.
-std::uint64_t EntryFileSize(const EntryRecord& entry);
+std::uint64_t EntryFileSize(const core::EntryRecord& entry);
 
 // Stdout flushed and checked: false (reported) when it could not be written, as
 // on a full device.
 bool FinishStdout();
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace chrono = std::chrono;
 
@@ -36,4 +36,4 @@ std::string FormatStampUtc(std::int32_t stamp) {
     return text;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace pbo::cli {
+namespace pbo {
 
 // The file time rounded down to a whole second; times beyond the 32-bit range
 // are held at its ends rather than wrapped into another century, and `clamped` (if
@@ -18,4 +18,4 @@ std::filesystem::file_time_type FileTimeFromStamp(std::int32_t stamp);
 // "YYYY-MM-DD HH:MM:SS", in UTC.
 std::string FormatStampUtc(std::int32_t stamp);
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -15,7 +15,7 @@
 #include "read_ahead.h"
 #include "report.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ enum class Plan { Skip, Write, Replace, BadName, CaseClash, Existing };
 constexpr std::size_t kNamedAtMost = 20;
 
 // Entries the patterns select; false (reported) when a pattern matches none.
-bool Select(const std::vector<EntryRecord>& entries, const std::vector<std::string>& patterns,
+bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std::string>& patterns,
             const fs::path& archive, std::vector<Plan>& plan) {
     if (patterns.empty()) {
         std::fill(plan.begin(), plan.end(), Plan::Write);
@@ -62,10 +62,10 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     const fs::path archive = PathFromUtf8(archiveText);
     const fs::path folder = PathFromUtf8(folderText);
     MappedFile mapped;
-    std::optional<ArchiveReader> opened;
+    std::optional<core::ArchiveReader> opened;
     if (const int code = OpenArchive(archive, ShortHeader::Refuse, mapped, opened); code != kExitOk)
         return code;
-    ArchiveReader& reader = *opened;
+    core::ArchiveReader& reader = *opened;
     const std::span<const std::uint8_t> image = mapped.bytes();
     const auto& entries = reader.header().entries;
 
@@ -79,7 +79,7 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         if (plan[i] == Plan::Skip)
             continue;
         const std::string& name = entries[i].name;
-        std::string problem = EntryNameProblem(name);
+        std::string problem = core::EntryNameProblem(name);
         // Names are bytes: one that this system cannot hold unchanged is not
         // written under another name.
         if (problem.empty() && !HoldsNameExactly(name))
@@ -119,7 +119,7 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
 
     // Nothing already in the folder is overwritten unless asked: checked for every
     // entry before the first file is written, so a refusal leaves the folder as it was.
-    const bool writeProductBlock = patterns.empty() && HasProductBlock(image);
+    const bool writeProductBlock = patterns.empty() && core::HasProductBlock(image);
     std::vector<std::string> existing;
     std::set<std::string> listed;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -152,7 +152,7 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         return kExitFailure;
     }
     if (writeProductBlock && !(sidecarExists && options.keep) &&
-        !output.write(kProductBlockFile, image.first(kProductBlockSize), 0, options.force,
+        !output.write(kProductBlockFile, image.first(core::kProductBlockSize), 0, options.force,
                       reason)) {
         ReportError(folder / kProductBlockFile, reason);
         return kExitFailure;
@@ -163,20 +163,20 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     bool damaged = false;
     bool writeFailed = false;
     auto writeOut = [&](std::size_t index, const ReadBlock& block) {
-        const EntryRecord& entry = entries[index];
-        const EntryResult& result = block.result;
+        const core::EntryRecord& entry = entries[index];
+        const core::EntryResult& result = block.result;
         if (plan[index] != Plan::Write && plan[index] != Plan::Replace) {
-            if (result.status == EntryStatus::Damaged)
+            if (result.status == core::EntryStatus::Damaged)
                 damaged = true;  // reported below with the entries it hides
             return true;
         }
-        if (result.status != EntryStatus::Ok) {
+        if (result.status != core::EntryStatus::Ok) {
             ReportError(archive, EscapedName(entry.name) + ": " + DescribeEntryDamage(result));
             damaged = true;
             // Contents whose block could not be read are not the entry's; contents
             // that only failed the checksum or ran into the end of the archive are
             // written, as far as they go.
-            if (result.status == EntryStatus::Damaged)
+            if (result.status == core::EntryStatus::Damaged)
                 return false;
         }
         if (!output.write(entry.name, block.contents, entry.timeStamp, plan[index] == Plan::Replace,
@@ -214,4 +214,4 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     return damaged ? kExitDamaged : kExitOk;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -14,7 +14,7 @@
 #include "read_ahead.h"
 #include "report.h"
 
-namespace pbo::cli {
+namespace pbo {
 
 namespace {
 
@@ -22,7 +22,7 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     const auto path = PathFromUtf8(archive);
     const std::string prefix = several ? archive + ": " : "";
     MappedFile mapped;
-    std::optional<ArchiveReader> opened;
+    std::optional<core::ArchiveReader> opened;
     if (const int code = OpenArchive(path, ShortHeader::Refuse, mapped, opened); code != kExitOk) {
         if (opened)
             std::cout << prefix << opened->header().entries.size()
@@ -36,15 +36,15 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     std::uint64_t bytes = 0;
     std::size_t damaged = 0, badNames = 0;
     auto check = [&](std::size_t i, const ReadBlock& block) {
-        const EntryRecord& entry = entries[i];
+        const core::EntryRecord& entry = entries[i];
         const std::string name = EscapedName(entry.name);
-        const std::string nameProblem = EntryNameProblem(entry.name);
+        const std::string nameProblem = core::EntryNameProblem(entry.name);
         if (!nameProblem.empty()) {
             ++badNames;
             ReportError(path, name + ": name cannot be a file: " + nameProblem);
         }
         bytes += block.contentBytes;
-        if (block.result.status != EntryStatus::Ok) {
+        if (block.result.status != core::EntryStatus::Ok) {
             ++damaged;
             ReportError(path, name + ": " + DescribeEntryDamage(block.result));
             return true;
@@ -93,4 +93,4 @@ int VerifyArchives(const std::vector<std::string>& archives, const Options& opti
     return worst;
 }
 
-}  // namespace pbo::cli
+}  // namespace pbo

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-namespace pbo::corpus {
+namespace support::corpus {
 
 namespace {
 
@@ -172,4 +172,4 @@ Bytes FromString(std::string_view s) {
     return Bytes(s.begin(), s.end());
 }
 
-}  // namespace pbo::corpus
+}  // namespace support::corpus

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pbo::corpus {
+namespace support::corpus {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -23,4 +23,4 @@ Bytes Mixed(std::size_t size, std::uint32_t seed = 1);
 
 Bytes FromString(std::string_view s);
 
-}  // namespace pbo::corpus
+}  // namespace support::corpus

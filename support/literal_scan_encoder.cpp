@@ -1,6 +1,6 @@
 #include "literal_scan_encoder.h"
 
-namespace pbo::oracle {
+namespace support::oracle {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<std::uint8_t> EncodeDataBlock(std::span<const std::uint8_t> content)
     return out;
 }
 
-}  // namespace pbo::oracle
+}  // namespace support::oracle

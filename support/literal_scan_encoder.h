@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace pbo::oracle {
+namespace support::oracle {
 
 // The match code for position pos: p * 100 + L, or -1.
 int FindMatch(std::span<const std::uint8_t> content, const std::uint8_t* lookahead, int m, int pos);
@@ -16,4 +16,4 @@ int FindMatch(std::span<const std::uint8_t> content, const std::uint8_t* lookahe
 // The data block: token stream then checksum.
 std::vector<std::uint8_t> EncodeDataBlock(std::span<const std::uint8_t> content);
 
-}  // namespace pbo::oracle
+}  // namespace support::oracle

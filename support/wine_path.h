@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace pbo {
+namespace support {
 
 inline std::string WindowsPathFromWine(std::string path) {
     if (!path.empty() && path.front() == '/')
@@ -16,4 +16,4 @@ inline std::string WindowsPathFromWine(std::string path) {
     return path;
 }
 
-}  // namespace pbo
+}  // namespace support

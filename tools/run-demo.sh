@@ -32,7 +32,7 @@ tools/install-deps.sh
 
 echo "== building ($preset for the Wine run, native for the demo tools)"
 cmake --preset "$preset" -B "$win" >/dev/null
-cmake --build "$win" -j "$jobs" --target pbo_patcher kvr_ex_no_compress patch_run_driver
+cmake --build "$win" -j "$jobs" --target patcher kvr_ex_no_compress patch_run_driver
 cmake --preset native -B "$native" >/dev/null
 cmake --build "$native" -j "$jobs" --target pbo make_demo_addon
 

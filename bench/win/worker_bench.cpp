@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     for (std::uint32_t i = 0; total < megabytes * 1000000; ++i) {
         const std::string folder = source + "\\d" + std::to_string(i % 4);
         CreateDirectoryA(folder.c_str(), nullptr);
-        Bytes content = pbo::corpus::Mixed((1 + i % 4) * 1000000, i + 1);
+        Bytes content = support::corpus::Mixed((1 + i % 4) * 1000000, i + 1);
         const auto writeStart = Clock::now();
         WriteFileBytes(folder + "\\f" + std::to_string(i) + ".bin", content);
         writeSeconds += Seconds(writeStart);
@@ -100,13 +100,13 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     std::vector<Bytes> blocks;
     for (const Bytes& content : contents)
-        blocks.push_back(pbo::EncodeDataBlock(content));
+        blocks.push_back(core::EncodeDataBlock(content));
     const double coreEncode = Seconds(start);
 
     start = Clock::now();
     Bytes out;
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        pbo::DecodeTokens(blocks[i], contents[i].size(), out);
+        core::DecodeTokens(blocks[i], contents[i].size(), out);
     const double coreDecode = Seconds(start);
 
     start = Clock::now();

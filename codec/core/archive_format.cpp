@@ -5,7 +5,7 @@
 #include "byte_reader.h"
 #include "little_endian.h"
 
-namespace pbo {
+namespace core {
 
 bool HasProductBlock(std::span<const std::uint8_t> image) {
     if (image.size() < kProductMarkOffset + kProductMark.size())
@@ -68,4 +68,4 @@ void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> e
     out.insert(out.end(), kEndRecordSize, std::uint8_t{0});
 }
 
-}  // namespace pbo
+}  // namespace core

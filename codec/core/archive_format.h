@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pbo {
+namespace core {
 
 inline constexpr std::uint32_t kCompressedMethod = 0x43707273;  // bytes "srpC"
 inline constexpr std::uint32_t kStoredMethod = 0;
@@ -63,4 +63,4 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header);
 void AppendEntryRecord(std::vector<std::uint8_t>& out, const EntryRecord& entry);
 void AppendHeader(std::vector<std::uint8_t>& out, std::span<const EntryRecord> entries);
 
-}  // namespace pbo
+}  // namespace core

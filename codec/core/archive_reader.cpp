@@ -1,8 +1,8 @@
 #include "archive_reader.h"
 
-namespace pbo {
+namespace core {
 
 ArchiveReader::ArchiveReader(std::span<const std::uint8_t> image)
     : status_(ParseHeader(image, header_)), in_(image, header_.dataStart) {}
 
-}  // namespace pbo
+}  // namespace core

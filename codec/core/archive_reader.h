@@ -12,7 +12,7 @@
 #include "byte_reader.h"
 #include "entry_data.h"
 
-namespace pbo {
+namespace core {
 
 class ArchiveReader {
   public:
@@ -46,4 +46,4 @@ class ArchiveReader {
     std::size_t next_ = 0;
 };
 
-}  // namespace pbo
+}  // namespace core

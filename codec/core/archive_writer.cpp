@@ -1,6 +1,6 @@
 #include "archive_writer.h"
 
-namespace pbo {
+namespace core {
 
 EntryRecord PackedRecord(std::string name, std::size_t size, std::int32_t timeStamp,
                          PackMethod method) {
@@ -44,4 +44,4 @@ std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMeth
     return image;
 }
 
-}  // namespace pbo
+}  // namespace core

@@ -13,7 +13,7 @@
 #include "archive_format.h"
 #include "data_block.h"
 
-namespace pbo {
+namespace core {
 
 enum class PackMethod {
     Compressed,  // every file a compressed entry, empty files included
@@ -64,4 +64,4 @@ std::vector<std::size_t> DataSizeFieldOffsets(std::span<const EntryRecord> recor
 // The whole archive image of `items`, in their order.
 std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMethod method);
 
-}  // namespace pbo
+}  // namespace core

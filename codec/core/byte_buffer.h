@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace pbo {
+namespace core {
 
 template <class T>
 class DefaultInitAllocator : public std::allocator<T> {
@@ -33,4 +33,4 @@ class DefaultInitAllocator : public std::allocator<T> {
 
 using ByteBuffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 
-}  // namespace pbo
+}  // namespace core

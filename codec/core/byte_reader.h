@@ -6,7 +6,7 @@
 
 #include "little_endian.h"
 
-namespace pbo {
+namespace core {
 
 // Reads an archive image front to back. Every read is checked against the end of
 // the image; a read that does not fit returns zeros (or an empty span), leaves the
@@ -70,4 +70,4 @@ class ByteReader {
     bool failed_;
 };
 
-}  // namespace pbo
+}  // namespace core

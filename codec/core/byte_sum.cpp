@@ -4,7 +4,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace pbo {
+namespace core {
 
 namespace {
 std::uint32_t SumBytes(const std::uint8_t* p, std::size_t n) {
@@ -44,4 +44,4 @@ std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
     return sum + SumBytes(p, left);
 }
 
-}  // namespace pbo
+}  // namespace core

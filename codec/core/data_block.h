@@ -16,7 +16,7 @@
 #include "token_decoder.h"
 #include "token_encoder.h"
 
-namespace pbo {
+namespace core {
 
 inline constexpr std::size_t kChecksumSize = 4;
 
@@ -65,4 +65,4 @@ BlockResult DecodeDataBlock(ByteReader& in, std::size_t contentSize, Buffer& con
     return result;
 }
 
-}  // namespace pbo
+}  // namespace core

@@ -15,7 +15,7 @@
 #include "byte_reader.h"
 #include "data_block.h"
 
-namespace pbo {
+namespace core {
 
 enum class EntryStatus {
     Ok,
@@ -68,4 +68,4 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry, Buffer& cont
     return result;
 }
 
-}  // namespace pbo
+}  // namespace core

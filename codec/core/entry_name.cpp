@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-namespace pbo {
+namespace core {
 
 namespace {
 
@@ -106,4 +106,4 @@ std::string_view EntryFolder(std::string_view name) {
     return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
 }
 
-}  // namespace pbo
+}  // namespace core

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pbo {
+namespace core {
 
 // Whether an entry name (with "\" separators, as read from a header) may be
 // written under an extraction folder. Refused: names that would lead out of it
@@ -26,4 +26,4 @@ std::vector<std::string> EntryNameParts(std::string_view name);
 // the name holds none.
 std::string_view EntryFolder(std::string_view name);
 
-}  // namespace pbo
+}  // namespace core

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pbo {
+namespace core {
 
 inline std::uint32_t LoadU32Le(const std::uint8_t* at) {
     return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
@@ -25,4 +25,4 @@ inline void AppendU32Le(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.insert(out.end(), bytes, bytes + 4);
 }
 
-}  // namespace pbo
+}  // namespace core

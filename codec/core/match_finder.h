@@ -12,7 +12,7 @@
 
 #include "token_stream.h"
 
-namespace pbo {
+namespace core {
 
 // The match the format's reference scan chooses at each position of one content, in
 // increasing order of position: the longest match of at least 3 bytes within the
@@ -469,4 +469,4 @@ inline std::size_t MatchFinder::searchRun(std::size_t v, std::size_t m, std::siz
     return best >= kMinMatch ? best : 0;
 }
 
-}  // namespace pbo
+}  // namespace core

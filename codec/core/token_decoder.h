@@ -8,7 +8,7 @@
 
 #include "token_stream.h"
 
-namespace pbo {
+namespace core {
 
 enum class DecodeStatus {
     Ok,
@@ -167,4 +167,4 @@ DecodeResult DecodeTokens(std::span<const std::uint8_t> stream, std::size_t cont
     return DecodeTokensInto(stream, std::span<std::uint8_t>(out.data(), contentSize), onGroup);
 }
 
-}  // namespace pbo
+}  // namespace core

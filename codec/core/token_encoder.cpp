@@ -2,7 +2,7 @@
 
 #include "match_finder.h"
 
-namespace pbo {
+namespace core {
 
 TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content)
     : content_(content), size_(content.size()), finder_(std::make_unique<MatchFinder>(content)) {}
@@ -43,4 +43,4 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
     out.resize(static_cast<std::size_t>(op - out.data()));
 }
 
-}  // namespace pbo
+}  // namespace core

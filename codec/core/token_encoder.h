@@ -8,7 +8,7 @@
 
 #include "token_stream.h"
 
-namespace pbo {
+namespace core {
 
 class MatchFinder;
 
@@ -54,4 +54,4 @@ std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
     }
     return block;
 }
-}  // namespace pbo
+}  // namespace core

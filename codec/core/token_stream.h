@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pbo {
+namespace core {
 
 inline constexpr int kTokensPerGroup = 8;
 inline constexpr std::size_t kMinMatch = 3;
@@ -35,4 +35,4 @@ struct NoProgress {
     void operator()(std::size_t) const {}
 };
 
-}  // namespace pbo
+}  // namespace core

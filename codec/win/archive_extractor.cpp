@@ -17,7 +17,7 @@ namespace kvr {
 
 namespace {
 
-std::string ChecksumMismatchText(const std::string& name, const pbo::EntryResult& result) {
+std::string ChecksumMismatchText(const std::string& name, const core::EntryResult& result) {
     return "CRC is not matched. File is corrupted: " + name + "\r\nOriginal crc:\t" +
            std::to_string(static_cast<std::int32_t>(result.storedChecksum)) + "\r\nCurrent crc:\t" +
            std::to_string(static_cast<std::int32_t>(result.actualChecksum));
@@ -39,8 +39,8 @@ class Extraction {
             return false;
 
         progress_.showText(kPhaseReadEntries);
-        pbo::ArchiveReader reader(image);
-        if (reader.headerStatus() != pbo::HeaderStatus::Ok)
+        core::ArchiveReader reader(image);
+        if (reader.headerStatus() != core::HeaderStatus::Ok)
             return false;
         total_ = ExtractionProgressTotal(reader.header());
 
@@ -71,27 +71,27 @@ class Extraction {
         return kShortestFolder + 1 + name.size() < MAX_PATH;
     }
 
-    bool extractEntry(pbo::ArchiveReader& reader, const std::string& folder, long bias,
+    bool extractEntry(core::ArchiveReader& reader, const std::string& folder, long bias,
                       std::vector<std::uint8_t>& contents) {
-        const pbo::EntryRecord& entry = reader.nextRecord();
+        const core::EntryRecord& entry = reader.nextRecord();
         const std::uint32_t start = static_cast<std::uint32_t>(done_);
         auto onGroup = [&](std::size_t produced) {
             done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
             progress_.reportOnStride(done_, total_);
         };
 
-        const bool writable = pbo::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
+        const bool writable = core::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
                               win32::CreateFolderChain(CutToPathLimit(
-                                  folder + "\\" + std::string(pbo::EntryFolder(entry.name))));
-        const pbo::EntryResult result = reader.readNext(contents, onGroup);
+                                  folder + "\\" + std::string(core::EntryFolder(entry.name))));
+        const core::EntryResult result = reader.readNext(contents, onGroup);
         if (!entry.compressed())
             done_ = static_cast<std::int32_t>(start + contents.size());
-        if (result.status == pbo::EntryStatus::Damaged)
+        if (result.status == core::EntryStatus::Damaged)
             return false;
         // An entry that may not be written has had its block read and dropped.
         if (!writable)
             return true;
-        if (result.status == pbo::EntryStatus::ChecksumMismatch)
+        if (result.status == core::EntryStatus::ChecksumMismatch)
             ShowErrorBox(args_.owner, ChecksumMismatchText(entry.name, result));
 
         const std::string path = folder + "\\" + entry.name;
@@ -111,13 +111,13 @@ class Extraction {
 
 }  // namespace
 
-std::int32_t ExtractionProgressTotal(const pbo::Header& header) {
+std::int32_t ExtractionProgressTotal(const core::Header& header) {
     std::uint32_t total = 0;
-    auto add = [&total](const pbo::EntryRecord& record) {
+    auto add = [&total](const core::EntryRecord& record) {
         total += static_cast<std::uint32_t>(record.contentSize != 0 ? record.contentSize
                                                                     : record.dataSize);
     };
-    for (const pbo::EntryRecord& record : header.entries)
+    for (const core::EntryRecord& record : header.entries)
         add(record);
     add(header.endRecord);
     return static_cast<std::int32_t>(total);

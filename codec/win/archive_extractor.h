@@ -17,6 +17,6 @@ bool ExtractArchive(const WorkerArgs& args, FileSystem& files);
 // The extraction's 100 % mark: over every record, the end record included, its
 // content size, or its data size where the content size is 0; summed as a signed
 // 32-bit value with wrap-around, as the library has always counted it.
-std::int32_t ExtractionProgressTotal(const pbo::Header& header);
+std::int32_t ExtractionProgressTotal(const core::Header& header);
 
 }  // namespace kvr

@@ -31,7 +31,7 @@ BOOLEAN RunWorker(Worker&& worker, HWND owner, const char* path, const char* des
     }
 }
 
-auto Packer(pbo::PackMethod method) {
+auto Packer(core::PackMethod method) {
     return [method](const kvr::WorkerArgs& args, kvr::FileSystem& files) {
         return kvr::PackFolderToArchive(args, files, method);
     };
@@ -43,13 +43,13 @@ extern "C" {
 
 BOOLEAN WINAPI PackPbo(HWND owner, const char* sourceFolder, const char* destination,
                        HWND progressBar, HWND percentLabel) {
-    return RunWorker(Packer(pbo::PackMethod::Stored), owner, sourceFolder, destination, progressBar,
-                     percentLabel);
+    return RunWorker(Packer(core::PackMethod::Stored), owner, sourceFolder, destination,
+                     progressBar, percentLabel);
 }
 
 BOOLEAN WINAPI CompressPbo(HWND owner, const char* sourceFolder, const char* destination,
                            HWND progressBar, HWND percentLabel) {
-    return RunWorker(Packer(pbo::PackMethod::Compressed), owner, sourceFolder, destination,
+    return RunWorker(Packer(core::PackMethod::Compressed), owner, sourceFolder, destination,
                      progressBar, percentLabel);
 }
 

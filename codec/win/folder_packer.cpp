@@ -9,7 +9,7 @@ namespace kvr {
 
 namespace {
 
-bool PackFiles(PackSession& session, pbo::PackMethod method) {
+bool PackFiles(PackSession& session, core::PackMethod method) {
     if (!session.scanAndWriteHeader(method))
         return false;
     // The 100 % mark: the files' sizes summed in 32 bits, as the library has always
@@ -26,7 +26,7 @@ bool PackFiles(PackSession& session, pbo::PackMethod method) {
         if (!session.loadFile(i, content))
             return false;
         const std::uint32_t start = done;
-        const auto block = pbo::PackedDataBlock(content, method, storage, [&](std::size_t pos) {
+        const auto block = core::PackedDataBlock(content, method, storage, [&](std::size_t pos) {
             done = start + static_cast<std::uint32_t>(pos);
             session.progress().reportOnStride(done, total);
         });
@@ -40,7 +40,7 @@ bool PackFiles(PackSession& session, pbo::PackMethod method) {
 
 }  // namespace
 
-bool PackFolderToArchive(const WorkerArgs& args, FileSystem& files, pbo::PackMethod method) {
+bool PackFolderToArchive(const WorkerArgs& args, FileSystem& files, core::PackMethod method) {
     PackSession session(args, files);
     try {
         if (!session.begin())

@@ -10,6 +10,6 @@ namespace kvr {
 // folder when the destination is empty), every file as `method` lays it out; an
 // existing archive becomes "<archive>.bak". On any failure after the archive was
 // created the archive is removed and the earlier one put back.
-bool PackFolderToArchive(const WorkerArgs& args, FileSystem& files, pbo::PackMethod method);
+bool PackFolderToArchive(const WorkerArgs& args, FileSystem& files, core::PackMethod method);
 
 }  // namespace kvr

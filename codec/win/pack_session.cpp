@@ -88,22 +88,22 @@ void PackSession::restoreBackup() {
         movedToBackup_ = false;
 }
 
-bool PackSession::scanAndWriteHeader(pbo::PackMethod method) {
+bool PackSession::scanAndWriteHeader(core::PackMethod method) {
     progress_.showText(kPhaseReadEntries);
     sourceFiles_ = ListSourceFiles(sourceFolder_, ZoneBias());
 
     // A size the format cannot hold is refused before anything is written.
     for (std::size_t i = 0; i < sourceFiles_.size(); ++i) {
-        if (sourceFiles_[i].size > pbo::kLargestEntrySize)
+        if (sourceFiles_[i].size > core::kLargestEntrySize)
             return fail(sourcePath(i), kReasonTooLarge);
     }
     records_.clear();
     records_.reserve(sourceFiles_.size());
     for (const SourceFile& file : sourceFiles_)
-        records_.push_back(pbo::PackedRecord(file.name, file.size, file.timeStamp, method));
-    dataSizeOffsets_ = pbo::DataSizeFieldOffsets(records_);
+        records_.push_back(core::PackedRecord(file.name, file.size, file.timeStamp, method));
+    dataSizeOffsets_ = core::DataSizeFieldOffsets(records_);
     std::vector<std::uint8_t> header;
-    pbo::AppendHeader(header, records_);
+    core::AppendHeader(header, records_);
     return append(header);
 }
 
@@ -137,7 +137,7 @@ bool PackSession::append(std::span<const std::uint8_t> block) {
 
 bool PackSession::patchU32(std::uint64_t offset, std::uint32_t value) {
     std::uint8_t bytes[4];
-    pbo::StoreU32Le(bytes, value);
+    core::StoreU32Le(bytes, value);
     if (!archive_->seek(offset) || !archive_->write(bytes) || !archive_->seekToEnd())
         return fail(archivePath_, kReasonCannotWrite);
     return true;

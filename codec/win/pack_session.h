@@ -37,7 +37,7 @@ class PackSession {
     // "read entries", the scan, then the header of the files' records (the core's
     // PackedRecord for `method`) from offset 0 in one write. False after fail() when
     // a file cannot be packed or the header cannot be written.
-    bool scanAndWriteHeader(pbo::PackMethod method);
+    bool scanAndWriteHeader(core::PackMethod method);
 
     // File `index`'s whole content, loaded for packing; false after fail() when it
     // cannot be loaded or no longer has the size the scan found.
@@ -79,7 +79,7 @@ class PackSession {
     ProgressDisplay progress_;
     std::string sourceFolder_;
     std::vector<SourceFile> sourceFiles_;
-    std::vector<pbo::EntryRecord> records_;
+    std::vector<core::EntryRecord> records_;
     std::vector<std::size_t> dataSizeOffsets_;
 };
 

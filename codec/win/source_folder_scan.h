@@ -3,7 +3,7 @@
 // The folder scan of the packers: a source tree becomes the list of its files,
 // depth-first in the order the listing gives (nothing sorted, nothing filtered, no
 // entry for a folder). Folder links are not followed. What an entry record holds
-// for each file is the core's rule (pbo::PackedRecord), not the scan's.
+// for each file is the core's rule (core::PackedRecord), not the scan's.
 
 #include <cstdint>
 #include <string>

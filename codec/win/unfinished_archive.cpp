@@ -70,13 +70,13 @@ std::string UnfinishedArchivePath(std::string_view archivePath) {
 bool LooksUnfinishedByPacker(std::span<const std::uint8_t> start) {
     if (start.empty())
         return true;
-    if (pbo::HasProductBlock(start))
+    if (core::HasProductBlock(start))
         return false;
-    pbo::Header header;
-    if (pbo::ParseHeader(start, header) != pbo::HeaderStatus::Ok)
+    core::Header header;
+    if (core::ParseHeader(start, header) != core::HeaderStatus::Ok)
         return false;
-    for (const pbo::EntryRecord& record : header.entries) {
-        if ((record.method != pbo::kStoredMethod && record.method != pbo::kCompressedMethod) ||
+    for (const core::EntryRecord& record : header.entries) {
+        if ((record.method != core::kStoredMethod && record.method != core::kCompressedMethod) ||
             record.reserved != 0)
             return false;
     }

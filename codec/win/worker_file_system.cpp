@@ -61,7 +61,7 @@ ReadStatus Win32FileSystem::readWholeFile(const std::string& path,
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size))
         return ReadStatus::CannotRead;
-    if (static_cast<std::uint64_t>(size.QuadPart) > pbo::kLargestEntrySize)
+    if (static_cast<std::uint64_t>(size.QuadPart) > core::kLargestEntrySize)
         return ReadStatus::TooLarge;
     try {
         bytes.assign(static_cast<std::size_t>(size.QuadPart), 0);

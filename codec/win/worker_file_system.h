@@ -16,7 +16,7 @@ enum class ReadStatus {
     Ok,
     CannotOpen,
     CannotRead,
-    TooLarge,  // over pbo::kLargestEntrySize: no size field of the format can hold it
+    TooLarge,  // over kLargestEntrySize: no size field of the format can hold it
     NoMemory,
 };
 

@@ -84,15 +84,15 @@ int main(int argc, char** argv) {
         const std::string_view option = argv[i];
         const std::string value = argv[i + 1];
         if (option == "--patcher")
-            settings.patcher = pbo::WindowsPathFromWine(value);
+            settings.patcher = support::WindowsPathFromWine(value);
         else if (option == "--manifest")
-            settings.manifest = pbo::WindowsPathFromWine(value);
+            settings.manifest = support::WindowsPathFromWine(value);
         else if (option == "--no-compress-dll")
-            settings.noCompressDll = pbo::WindowsPathFromWine(value);
+            settings.noCompressDll = support::WindowsPathFromWine(value);
         else if (option == "--output")
-            settings.output = pbo::WindowsPathFromWine(value);
+            settings.output = support::WindowsPathFromWine(value);
         else if (option == "--addon")
-            settings.addon = pbo::WindowsPathFromWine(value);
+            settings.addon = support::WindowsPathFromWine(value);
         else if (option == "--limit-seconds")
             settings.limitMs = static_cast<DWORD>(std::atoi(value.c_str())) * 1000;
         else if (option == "--megabytes-per-archive")

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes Pack(const TempDir& dir, const std::string& contents) {
-    WriteFile(dir / "src" / "f.txt", corpus::FromString(contents), 1120737600);
+    WriteFile(dir / "src" / "f.txt", support::corpus::FromString(contents), 1120737600);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "out.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return ReadFile(dir / "out.pbo");
@@ -36,9 +36,9 @@ TEST(Backup, EachPackKeepsThePreviousArchive) {
 
 TEST(Backup, AnOlderBackupStaysWhenThereIsNoArchive) {
     TempDir dir;
-    WriteFile(dir / "out.pbo.bak", corpus::FromString("older"), 0);
+    WriteFile(dir / "out.pbo.bak", support::corpus::FromString("older"), 0);
     Pack(dir, "new");
-    EXPECT_EQ(ReadFile(dir / "out.pbo.bak"), corpus::FromString("older"));
+    EXPECT_EQ(ReadFile(dir / "out.pbo.bak"), support::corpus::FromString("older"));
 }
 
 struct RefusalCase {
@@ -58,17 +58,17 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(Refusal, LeavesArchiveAndBackupUntouched) {
     const auto& c = GetParam();
     TempDir dir;
-    WriteFile(dir / "src" / "fine.txt", corpus::FromString("fine"), 0);
+    WriteFile(dir / "src" / "fine.txt", support::corpus::FromString("fine"), 0);
     c.makeTree(dir / "src");
-    WriteFile(dir / "out" / "a.pbo", corpus::FromString("archive"), 0);
-    WriteFile(dir / "out" / "a.pbo.bak", corpus::FromString("backup"), 0);
+    WriteFile(dir / "out" / "a.pbo", support::corpus::FromString("archive"), 0);
+    WriteFile(dir / "out" / "a.pbo.bak", support::corpus::FromString("backup"), 0);
 
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "out" / "a.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(dir / "out" / "a.pbo"), corpus::FromString("archive"));
-    EXPECT_EQ(ReadFile(dir / "out" / "a.pbo.bak"), corpus::FromString("backup"));
+    EXPECT_EQ(ReadFile(dir / "out" / "a.pbo"), support::corpus::FromString("archive"));
+    EXPECT_EQ(ReadFile(dir / "out" / "a.pbo.bak"), support::corpus::FromString("backup"));
     EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"a.pbo", "a.pbo.bak"}));
 }
 
@@ -92,18 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Refusal, ArchivePathThatIsAFolderIsNotMovedAside) {
     TempDir dir;
-    WriteFile(dir / "src" / "f.txt", corpus::FromString("x"), 0);
-    WriteFile(dir / "out.pbo" / "inside.txt", corpus::FromString("keep"), 0);
+    WriteFile(dir / "src" / "f.txt", support::corpus::FromString("x"), 0);
+    WriteFile(dir / "out.pbo" / "inside.txt", support::corpus::FromString("keep"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "out.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("out.pbo"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(dir / "out.pbo" / "inside.txt"), corpus::FromString("keep"));
+    EXPECT_EQ(ReadFile(dir / "out.pbo" / "inside.txt"), support::corpus::FromString("keep"));
     EXPECT_FALSE(fs::exists(dir / "out.pbo.bak"));
 }
 
 TEST(Refusal, ArchiveInAMissingFolderLeavesNothing) {
     TempDir dir;
-    WriteFile(dir / "src" / "f.txt", corpus::FromString("x"), 0);
+    WriteFile(dir / "src" / "f.txt", support::corpus::FromString("x"), 0);
     const auto run =
         RunTool({"pack", (dir / "src").string(), (dir / "missing" / "out.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);

@@ -22,11 +22,14 @@ struct Sample {
 
 // a.txt, b\c.bin and d.txt, compressed unless `stored`.
 Sample MakeSample(bool stored) {
-    static const Bytes a = corpus::Text(2000, 3), c = corpus::BinaryLike(1500, 4),
-                       d = corpus::FromString("abc");
-    const std::vector<PackItem> items = {{"a.txt", a, 1}, {"b\\c.bin", c, 2}, {"d.txt", d, 3}};
+    static const Bytes a = support::corpus::Text(2000, 3), c = support::corpus::BinaryLike(1500, 4),
+                       d = support::corpus::FromString("abc");
+    const std::vector<core::PackItem> items = {
+        {"a.txt", a, 1}, {"b\\c.bin", c, 2}, {"d.txt", d, 3}};
     const std::size_t header = 6 + 20 + 8 + 20 + 6 + 20 + 21;
-    return {BuildArchive(items, stored ? PackMethod::Stored : PackMethod::Compressed), header};
+    return {
+        core::BuildArchive(items, stored ? core::PackMethod::Stored : core::PackMethod::Compressed),
+        header};
 }
 
 void Save(const fs::path& path, const Bytes& bytes) {
@@ -127,20 +130,20 @@ TEST(BadChecksum, IsNamedAndTheFileIsStillWritten) {
     EXPECT_EQ(unpack.exitCode, 1);
     EXPECT_NE(unpack.err.find("d.txt: checksum mismatch"), std::string::npos) << unpack.err;
     EXPECT_EQ(FilesUnder(dir / "dst"), (std::vector<std::string>{"a.txt", "b/c.bin", "d.txt"}));
-    EXPECT_EQ(ReadFile(dir / "dst" / "d.txt"), corpus::FromString("abc"));
+    EXPECT_EQ(ReadFile(dir / "dst" / "d.txt"), support::corpus::FromString("abc"));
 }
 
 TEST(UnsafeNames, AreSkippedAndNothingIsWrittenOutside) {
     TempDir dir;
-    const Bytes x = corpus::FromString("x");
+    const Bytes x = support::corpus::FromString("x");
     const std::vector<std::string> unsafe = {"..\\up.txt",           "\\root.txt", "C:\\drive.txt",
                                              "sub\\..\\..\\esc.txt", "CON",        "a\\nul.txt"};
-    std::vector<PackItem> items;
+    std::vector<core::PackItem> items;
     for (const auto& name : unsafe)
         items.push_back({name, x, 0});
     items.push_back({"ok\\fine.txt", x, 0});
     const auto archive = (dir / "area" / "evil.pbo").string();
-    Save(archive, BuildArchive(items, PackMethod::Compressed));
+    Save(archive, core::BuildArchive(items, core::PackMethod::Compressed));
 
     const auto unpack = RunTool({"unpack", archive, (dir / "area" / "out" / "in").string()});
     // Entries left behind are not a success: exit 1, with a summary line.

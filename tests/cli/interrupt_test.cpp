@@ -45,8 +45,8 @@ class Interrupt : public ::testing::TestWithParam<int> {};
 TEST_P(Interrupt, RemovesTheTemporaryArchiveAndClearsTheBar) {
     TempDir dir;
     for (const char* name : {"a.bin", "b.bin", "c.bin"})
-        WriteFile(dir / "src" / name, corpus::Random(16 << 20, name[0]), 0);
-    WriteFile(dir / "out" / "o.pbo", corpus::FromString("the previous archive"), 0);
+        WriteFile(dir / "src" / name, support::corpus::Random(16 << 20, name[0]), 0);
+    WriteFile(dir / "out" / "o.pbo", support::corpus::FromString("the previous archive"), 0);
 
     RunSetup setup;
     setup.env = {"COLUMNS=60"};
@@ -66,7 +66,7 @@ TEST_P(Interrupt, RemovesTheTemporaryArchiveAndClearsTheBar) {
     ASSERT_TRUE(sawTemporary);
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"o.pbo"}));
-    EXPECT_EQ(ReadFile(dir / "out" / "o.pbo"), corpus::FromString("the previous archive"));
+    EXPECT_EQ(ReadFile(dir / "out" / "o.pbo"), support::corpus::FromString("the previous archive"));
     const AfterBar after = SplitAfterBar(run.err);
     EXPECT_EQ(after.rest, "pbo: interrupted\n") << run.err;
     // On a busy machine the signal may come before the first bar; once one was
@@ -86,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
 // the file it was expanding is not there at all.
 TEST(Interrupt, OfAnUnpackLeavesOnlyWholeFiles) {
     TempDir dir;
-    std::vector<PackItem> items;
+    std::vector<core::PackItem> items;
     std::vector<Bytes> contents;
     for (int i = 0; i < 8; ++i)
-        contents.push_back(corpus::Text(4 << 20, static_cast<std::uint32_t>(i)));
+        contents.push_back(support::corpus::Text(4 << 20, static_cast<std::uint32_t>(i)));
     for (int i = 0; i < 8; ++i)
         items.push_back(
             {std::string("f").append(std::to_string(i)).append(".txt"), contents[i], 0});
-    WriteFile(dir / "a.pbo", BuildArchive(items, PackMethod::Compressed), 0);
+    WriteFile(dir / "a.pbo", core::BuildArchive(items, core::PackMethod::Compressed), 0);
     RunSetup setup;
     setup.whileRunning = [&](pid_t pid) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -118,7 +118,7 @@ class NarrowTerminal : public ::testing::TestWithParam<int> {};
 TEST_P(NarrowTerminal, BarFitsOnOneLine) {
     const int columns = GetParam();
     TempDir dir;
-    WriteFile(dir / "src" / "a.bin", corpus::Random(4 << 20, 1), 0);
+    WriteFile(dir / "src" / "a.bin", support::corpus::Random(4 << 20, 1), 0);
     RunSetup setup;
     setup.env = {"COLUMNS=" + std::to_string(columns)};
     const auto run =
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, NarrowTerminal, ::testing::Values(12, 30, 47, 
 
 TEST(Messages, StartOnALineOfTheirOwn) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.bin", corpus::Random(4 << 20, 2), 0);
+    WriteFile(dir / "src" / "a.bin", support::corpus::Random(4 << 20, 2), 0);
     RunSetup setup;
     setup.env = {"COLUMNS=60"};
     setup.fileSizeLimit = 2 << 20;  // the disk fills up half way

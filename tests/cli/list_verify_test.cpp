@@ -19,15 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Stored a.txt (3 bytes), compressed sub\b.txt (2000 bytes), the time 2005-07-07.
-Bytes Sample(PackMethod method) {
-    static const Bytes a = corpus::FromString("abc"), b = corpus::Text(2000, 3);
+Bytes Sample(core::PackMethod method) {
+    static const Bytes a = support::corpus::FromString("abc"), b = support::corpus::Text(2000, 3);
     return BuildArchive(
-        std::vector<PackItem>{{"a.txt", a, 1120737600}, {"sub\\b.txt", b, 1120737600}}, method);
+        std::vector<core::PackItem>{{"a.txt", a, 1120737600}, {"sub\\b.txt", b, 1120737600}},
+        method);
 }
 
 TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
     TempDir dir;
-    WriteFile(dir / "a.pbo", Sample(PackMethod::Stored), 0);
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Stored), 0);
     const auto run = RunTool({"list", (dir / "a.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -39,7 +40,7 @@ TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
 
 TEST(List, PorcelainAndJsonAreForScripts) {
     TempDir dir;
-    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
     const auto porcelain = RunTool({"list", "--porcelain", (dir / "a.pbo").string()});
     EXPECT_EQ(porcelain.out.substr(0, porcelain.out.find('\n')),
               "a.txt\tcompressed\t3\t8\t2005-07-07 12:00:00");
@@ -57,10 +58,10 @@ TEST(List, PorcelainAndJsonAreForScripts) {
 
 TEST(List, EscapesControlBytesInNames) {
     TempDir dir;
-    const Bytes x = corpus::FromString("x");
+    const Bytes x = support::corpus::FromString("x");
     WriteFile(dir / "a.pbo",
-              BuildArchive(std::vector<PackItem>{{"evil\x1b[2Jname\n.txt", x, 0}},
-                           PackMethod::Compressed),
+              core::BuildArchive(std::vector<core::PackItem>{{"evil\x1b[2Jname\n.txt", x, 0}},
+                                 core::PackMethod::Compressed),
               0);
     for (const char* format : {"--porcelain", "--json"}) {
         const auto run = RunTool({"list", format, (dir / "a.pbo").string()});
@@ -91,11 +92,11 @@ class CorruptDataSize : public ::testing::TestWithParam<SizeFieldCase> {};
 TEST_P(CorruptDataSize, IsReportedByListAndVerify) {
     const auto& c = GetParam();
     TempDir dir;
-    Bytes image = Sample(PackMethod::Compressed);
-    Header header;
-    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
-    const std::size_t at = DataSizeFieldOffsets(header.entries)[c.entry];
-    StoreU32Le(image.data() + at, static_cast<std::uint32_t>(c.dataSize));
+    Bytes image = Sample(core::PackMethod::Compressed);
+    core::Header header;
+    ASSERT_EQ(core::ParseHeader(image, header), core::HeaderStatus::Ok);
+    const std::size_t at = core::DataSizeFieldOffsets(header.entries)[c.entry];
+    core::StoreU32Le(image.data() + at, static_cast<std::uint32_t>(c.dataSize));
     WriteFile(dir / "a.pbo", image, 0);
 
     const auto list = RunTool({"list", (dir / "a.pbo").string()});
@@ -137,19 +138,21 @@ class ReadOnThreads : public ::testing::TestWithParam<ReadDamageCase> {};
 
 TEST_P(ReadOnThreads, ReportsWhatAReadingInTurnFinds) {
     const auto& c = GetParam();
-    static const Bytes first = corpus::Text(3000, 1), second = corpus::BinaryLike(2500, 2),
-                       third = corpus::Text(1000, 3), fourth = corpus::FromString("the end");
-    Bytes image = BuildArchive(std::vector<PackItem>{{"first.txt", first, 0},
-                                                     {"second.bin", second, 0},
-                                                     {"third.txt", third, 0},
-                                                     {"fourth.txt", fourth, 0}},
-                               PackMethod::Compressed);
-    Header header;
-    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
+    static const Bytes first = support::corpus::Text(3000, 1),
+                       second = support::corpus::BinaryLike(2500, 2),
+                       third = support::corpus::Text(1000, 3),
+                       fourth = support::corpus::FromString("the end");
+    Bytes image = core::BuildArchive(std::vector<core::PackItem>{{"first.txt", first, 0},
+                                                                 {"second.bin", second, 0},
+                                                                 {"third.txt", third, 0},
+                                                                 {"fourth.txt", fourth, 0}},
+                                     core::PackMethod::Compressed);
+    core::Header header;
+    ASSERT_EQ(core::ParseHeader(image, header), core::HeaderStatus::Ok);
     std::vector<std::size_t> starts{image.size()};
     for (auto e = header.entries.rbegin(); e != header.entries.rend(); ++e)
         starts.insert(starts.begin(), starts.front() - static_cast<std::size_t>(e->dataSize));
-    c.damage(image, DataSizeFieldOffsets(header.entries), starts);
+    c.damage(image, core::DataSizeFieldOffsets(header.entries), starts);
     TempDir dir;
     const std::string archive = (dir / "a.pbo").string();
     WriteFile(archive, image, 0);
@@ -180,8 +183,8 @@ TEST_P(ReadOnThreads, ReportsWhatAReadingInTurnFinds) {
 }
 
 void AddToDataSize(Bytes& image, std::size_t field, std::int32_t delta) {
-    const auto size = static_cast<std::int32_t>(LoadU32Le(image.data() + field));
-    StoreU32Le(image.data() + field, static_cast<std::uint32_t>(size + delta));
+    const auto size = static_cast<std::int32_t>(core::LoadU32Le(image.data() + field));
+    core::StoreU32Le(image.data() + field, static_cast<std::uint32_t>(size + delta));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                        1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
         ReadDamageCase{"second_size_field_negative",
                        [](Bytes& image, const auto& fields, const auto&) {
-                           StoreU32Le(image.data() + fields[1], 0xFFFFFFF0u);
+                           core::StoreU32Le(image.data() + fields[1], 0xFFFFFFF0u);
                        },
                        1, "4 entries, 6507 bytes, 1 damaged\n", "second.bin: damaged: data size"},
         ReadDamageCase{
@@ -246,13 +249,14 @@ TEST_P(NotAnArchive, IsCalledSo) {
 INSTANTIATE_TEST_SUITE_P(
     Files, NotAnArchive,
     ::testing::Values(NotArchiveCase{"empty", {}, "empty file, not an archive"},
-                      NotArchiveCase{"text", corpus::FromString("just some notes\nand more\n"),
+                      NotArchiveCase{"text",
+                                     support::corpus::FromString("just some notes\nand more\n"),
                                      "not an archive"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(List, ToAFullDeviceFails) {
     TempDir dir;
-    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
     RunSetup full;
     full.stdoutPath = "/dev/full";
     for (const char* command : {"list", "verify", "info"}) {
@@ -265,11 +269,12 @@ TEST(List, ToAFullDeviceFails) {
 
 TEST(Verify, ReportsNamesThatCannotBeFiles) {
     TempDir dir;
-    const Bytes x = corpus::FromString("x");
-    WriteFile(dir / "a.pbo",
-              BuildArchive(std::vector<PackItem>{{"what?.txt", x, 0}, {"fine.txt", x, 0}},
-                           PackMethod::Compressed),
-              0);
+    const Bytes x = support::corpus::FromString("x");
+    WriteFile(
+        dir / "a.pbo",
+        core::BuildArchive(std::vector<core::PackItem>{{"what?.txt", x, 0}, {"fine.txt", x, 0}},
+                           core::PackMethod::Compressed),
+        0);
     const auto run = RunTool({"verify", (dir / "a.pbo").string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("what?.txt: name cannot be a file"), std::string::npos) << run.err;
@@ -278,9 +283,9 @@ TEST(Verify, ReportsNamesThatCannotBeFiles) {
 
 TEST(SeveralArchives, AreListedAndVerifiedInTurn) {
     TempDir dir;
-    WriteFile(dir / "a.pbo", Sample(PackMethod::Compressed), 0);
-    WriteFile(dir / "b.pbo", Sample(PackMethod::Stored), 0);
-    Bytes bad = Sample(PackMethod::Compressed);
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
+    WriteFile(dir / "b.pbo", Sample(core::PackMethod::Stored), 0);
+    Bytes bad = Sample(core::PackMethod::Compressed);
     bad.back() ^= 1;
     WriteFile(dir / "c.pbo", bad, 0);
     const std::string a = (dir / "a.pbo").string(), b = (dir / "b.pbo").string(),

@@ -10,7 +10,7 @@
 
 #include "ordered_jobs.h"
 
-namespace pbo::cli {
+namespace pbo {
 namespace {
 
 Lookahead EachWeighs(std::uint64_t weight, std::uint64_t budget) {
@@ -94,4 +94,4 @@ TEST(OrderedJobs, WithBothLimitsOnlyTheNextItemIgnoresThem) {
 }
 
 }  // namespace
-}  // namespace pbo::cli
+}  // namespace pbo

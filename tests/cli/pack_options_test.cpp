@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> EntryNames(const fs::path& archive) {
-    Header header;
-    EXPECT_EQ(ParseHeader(ReadFile(archive), header), HeaderStatus::Ok);
+    core::Header header;
+    EXPECT_EQ(core::ParseHeader(ReadFile(archive), header), core::HeaderStatus::Ok);
     std::vector<std::string> names;
     for (const auto& e : header.entries)
         names.push_back(e.name);
@@ -36,8 +36,8 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::Text(2000, 1), 0);
-    WriteFile(dir / "src" / "self.pbo.1234abcd.tmp", corpus::FromString("litter"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::Text(2000, 1), 0);
+    WriteFile(dir / "src" / "self.pbo.1234abcd.tmp", support::corpus::FromString("litter"), 0);
     const std::string archive = (dir / "src" / "self.pbo").string();
     for (int round = 0; round < 3; ++round) {
         const auto run = RunTool({"pack", (dir / "src").string(), archive});
@@ -49,7 +49,7 @@ TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
 
 TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -59,11 +59,11 @@ TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
 
 TEST(LeftOut, IsSaidInOneLineOrOneLineEachWhenVerbose) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     fs::create_directories(dir / "src" / "empty1");
     fs::create_directories(dir / "src" / "sub" / "empty2");
     ASSERT_EQ(mkfifo((dir / "src" / "pipe").c_str(), 0644), 0);
-    WriteFile(dir / "elsewhere" / "x.txt", corpus::FromString("x"), 0);
+    WriteFile(dir / "elsewhere" / "x.txt", support::corpus::FromString("x"), 0);
     fs::create_directory_symlink(dir / "elsewhere", dir / "src" / "linked");
 
     const auto quiet = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -84,7 +84,7 @@ TEST(LeftOut, IsSaidInOneLineOrOneLineEachWhenVerbose) {
 
 TEST(SourceThatIsAFile, IsNamedAsAFile) {
     TempDir dir;
-    WriteFile(dir / "file.txt", corpus::FromString("a"), 0);
+    WriteFile(dir / "file.txt", support::corpus::FromString("a"), 0);
     const auto run = RunTool({"pack", (dir / "file.txt").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("is a file, not a folder"), std::string::npos) << run.err;
@@ -107,8 +107,8 @@ class BadName : public ::testing::TestWithParam<BadNameCase> {};
 TEST_P(BadName, IsRefusedWithItsReason) {
     const auto& c = GetParam();
     TempDir dir;
-    WriteFile(dir / "src" / "fine.txt", corpus::FromString("a"), 0);
-    WriteFile(dir / "src" / "sub" / c.fileName, corpus::FromString("b"), 0);
+    WriteFile(dir / "src" / "fine.txt", support::corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "sub" / c.fileName, support::corpus::FromString("b"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
     TempDir dir;
-    WriteFile(dir / "src" / "Index.html", corpus::FromString("upper"), 0);
-    WriteFile(dir / "src" / "index.html", corpus::FromString("lower"), 0);
+    WriteFile(dir / "src" / "Index.html", support::corpus::FromString("upper"), 0);
+    WriteFile(dir / "src" / "index.html", support::corpus::FromString("lower"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("Index.html and index.html differ only in letter case"),
@@ -142,7 +142,7 @@ TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
 
 TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
     TempDir dir;
-    WriteFile(dir / "src" / "future.txt", corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "future.txt", support::corpus::FromString("a"), 0);
     const std::chrono::sys_seconds year2040{std::chrono::seconds{2208988800}};
     fs::last_write_time(dir / "src" / "future.txt", std::chrono::file_clock::from_sys(year2040));
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -153,8 +153,8 @@ TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
 
 TEST(WriteErrors, NameTheArchiveAndTheSystemsReason) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::Random(50000, 1), 0);
-    WriteFile(dir / "notafolder", corpus::FromString("x"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::Random(50000, 1), 0);
+    WriteFile(dir / "notafolder", support::corpus::FromString("x"), 0);
     const auto create =
         RunTool({"pack", (dir / "src").string(), (dir / "notafolder" / "o.pbo").string()});
     EXPECT_EQ(create.exitCode, 2);
@@ -177,9 +177,9 @@ TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
     TempDir dir;
     for (const char* name : {"a.txt", "a.bak", "sub/b.bak", "sub/keep.txt", ".git/config",
                              "docs/x.md", "docs/deep/y.md", "tmp/t.txt"})
-        WriteFile(dir / "src" / name, corpus::FromString(name), 0);
-    WriteFile(dir / "src" / ".pboignore", corpus::FromString("# editor litter\n*.bak\r\n\n.git\n"),
-              0);
+        WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
+    WriteFile(dir / "src" / ".pboignore",
+              support::corpus::FromString("# editor litter\n*.bak\r\n\n.git\n"), 0);
     const auto run = RunTool({"pack", "--exclude", "docs/*.md", "--exclude=tmp",
                               (dir / "src").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -189,8 +189,8 @@ TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
 
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
-    WriteFile(dir / "src" / "b.bak", corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "b.bak", support::corpus::FromString("abc"), 0);
     fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
     const auto run = RunTool({"pack", "--dry-run", "--exclude", "*.bak", (dir / "src").string(),
                               (dir / "o.pbo").string()});
@@ -203,8 +203,8 @@ TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
 
 TEST(NoBackup, ReplacesTheArchiveAndLeavesNoBackup) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
-    WriteFile(dir / "o.pbo", corpus::FromString("old archive"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    WriteFile(dir / "o.pbo", support::corpus::FromString("old archive"), 0);
     const auto run =
         RunTool({"pack", "--no-backup", (dir / "src").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -214,16 +214,16 @@ TEST(NoBackup, ReplacesTheArchiveAndLeavesNoBackup) {
 
 TEST(Auto, StoresWhatWouldNotShrinkAndStaysReadable) {
     TempDir dir;
-    const Bytes noise = corpus::Random(20000, 3), text = corpus::Text(20000, 4);
+    const Bytes noise = support::corpus::Random(20000, 3), text = support::corpus::Text(20000, 4);
     WriteFile(dir / "src" / "noise.gz", noise, 7);
     WriteFile(dir / "src" / "text.txt", text, 8);
     WriteFile(dir / "src" / "empty", {}, 9);
     const auto run = RunTool({"pack", "--auto", (dir / "src").string(), (dir / "o.pbo").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    Header header;
+    core::Header header;
     const Bytes image = ReadFile(dir / "o.pbo");
-    ASSERT_EQ(ParseHeader(image, header), HeaderStatus::Ok);
+    ASSERT_EQ(core::ParseHeader(image, header), core::HeaderStatus::Ok);
     ASSERT_EQ(header.entries.size(), 3u);
     EXPECT_TRUE(header.entries[0].compressed());  // empty: as the default packer writes it
     EXPECT_FALSE(header.entries[1].compressed());
@@ -232,9 +232,9 @@ TEST(Auto, StoresWhatWouldNotShrinkAndStaysReadable) {
     EXPECT_LT(header.entries[2].dataSize, 20000);
     // The default still compresses every file, exactly as the in-memory writer does.
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "d.pbo").string()}).exitCode, 0);
-    const std::vector<PackItem> items = {
+    const std::vector<core::PackItem> items = {
         {"empty", {}, 9}, {"noise.gz", noise, 7}, {"text.txt", text, 8}};
-    EXPECT_EQ(ReadFile(dir / "d.pbo"), BuildArchive(items, PackMethod::Compressed));
+    EXPECT_EQ(ReadFile(dir / "d.pbo"), core::BuildArchive(items, core::PackMethod::Compressed));
     EXPECT_LT(image.size(), ReadFile(dir / "d.pbo").size());
 
     EXPECT_EQ(RunTool({"verify", (dir / "o.pbo").string()}).exitCode, 0);
@@ -244,25 +244,27 @@ TEST(Auto, StoresWhatWouldNotShrinkAndStaysReadable) {
 }
 
 Bytes ProductBlock(char tag) {
-    Bytes block(kProductBlockSize, static_cast<std::uint8_t>(tag));
-    std::copy(kProductMark.begin(), kProductMark.end(), block.begin() + kProductMarkOffset);
+    Bytes block(core::kProductBlockSize, static_cast<std::uint8_t>(tag));
+    std::copy(core::kProductMark.begin(), core::kProductMark.end(),
+              block.begin() + core::kProductMarkOffset);
     return block;
 }
 
 TEST(ProductBlock, IsSetByOptionShownByInfoAndKeptThroughUnpackAndRepack) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "block.bin", ProductBlock('P'), 0);
     ASSERT_EQ(RunTool({"pack", "--product-block", (dir / "block.bin").string(),
                        (dir / "src").string(), (dir / "o.pbo").string()})
                   .exitCode,
               0);
     const Bytes image = ReadFile(dir / "o.pbo");
-    ASSERT_GT(image.size(), kProductBlockSize);
-    EXPECT_EQ(Bytes(image.begin(), image.begin() + kProductBlockSize), ProductBlock('P'));
-    EXPECT_EQ(Bytes(image.begin() + kProductBlockSize, image.end()),
-              BuildArchive(std::vector<PackItem>{{"a.txt", corpus::FromString("abc"), 0}},
-                           PackMethod::Compressed));
+    ASSERT_GT(image.size(), core::kProductBlockSize);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + core::kProductBlockSize), ProductBlock('P'));
+    EXPECT_EQ(Bytes(image.begin() + core::kProductBlockSize, image.end()),
+              core::BuildArchive(
+                  std::vector<core::PackItem>{{"a.txt", support::corpus::FromString("abc"), 0}},
+                  core::PackMethod::Compressed));
 
     const auto info = RunTool({"info", (dir / "o.pbo").string()});
     EXPECT_EQ(info.exitCode, 0) << info.err;
@@ -280,7 +282,7 @@ TEST(ProductBlock, IsSetByOptionShownByInfoAndKeptThroughUnpackAndRepack) {
 
 TEST(ProductBlock, ThatIsNotOneIsRefused) {
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "short.bin", Bytes(40, 'x'), 0);
     const auto run = RunTool({"pack", "--product-block", (dir / "short.bin").string(),
                               (dir / "src").string(), (dir / "o.pbo").string()});

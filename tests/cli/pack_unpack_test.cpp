@@ -58,7 +58,7 @@ std::string ArchiveName(std::string name) {
 }
 
 const std::vector<Tree>& Trees() {
-    using namespace corpus;
+    using namespace support::corpus;
     static const std::vector<Tree> trees = {
         {"one_text_file", {{"readme.txt", Text(5000, 2), 1120737600}}},
         {"nested_with_empty_files",
@@ -133,7 +133,7 @@ TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
     // A folder's files stand where the folder's own name sorts among its siblings:
     // "a" before "a-b" before "a.txt", though "a\..." sorts after "a-b\..." as text.
     for (const char* name : {"b.txt", "B.txt", "a-b/x", "a.txt", "a/z", "a/y/q", "a/m", "_u", "~t"})
-        WriteFile(dir / "src" / name, corpus::FromString(name), 1120737600);
+        WriteFile(dir / "src" / name, support::corpus::FromString(name), 1120737600);
     std::filesystem::create_directories(dir / "src" / "empty_folder");
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
 
@@ -147,7 +147,7 @@ TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
 
 TEST(PackOrder, LinkedFoldersAreNotDescendedInto) {
     TempDir dir;
-    WriteFile(dir / "src" / "sub" / "f.txt", corpus::FromString("f"), 1120737600);
+    WriteFile(dir / "src" / "sub" / "f.txt", support::corpus::FromString("f"), 1120737600);
     // A link back to the folder's own parent: followed, it would never end.
     std::filesystem::create_directory_symlink(dir / "src", dir / "src" / "sub" / "loop");
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
@@ -173,12 +173,13 @@ class OneFileArchive : public ::testing::TestWithParam<ExactCase> {};
 TEST_P(OneFileArchive, HasTheFormatsExactBytes) {
     const auto& c = GetParam();
     TempDir dir;
-    WriteFile(dir / "src" / "a.txt", corpus::FromString("abc"), 1120737600);
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 1120737600);
     std::vector<std::string> args = {"pack", (dir / "src").string(), (dir / "o.pbo").string()};
     if (c.plain)
         args.insert(args.begin() + 1, "--plain");
     ASSERT_EQ(RunTool(args).exitCode, 0);
-    EXPECT_EQ(ToHex(ReadFile(dir / "o.pbo")), ToHex(Hex(c.hex)));
+    EXPECT_EQ(core::test::ToHex(ReadFile(dir / "o.pbo")),
+              core::test::ToHex(core::test::Hex(c.hex)));
     EXPECT_EQ(RunTool({"list", "--porcelain", (dir / "o.pbo").string()}).out, c.listLine);
 }
 
@@ -205,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
 // in-memory writer builds it in one piece. Both must give the same bytes.
 TEST(PackedBytes, EqualTheInMemoryWriters) {
     TempDir dir;
-    const std::vector<TreeFile> files = {{"a/x.bin", corpus::BinaryLike(3000, 1), 5},
+    const std::vector<TreeFile> files = {{"a/x.bin", support::corpus::BinaryLike(3000, 1), 5},
                                          {"a/y.txt", {}, 6},
-                                         {"b.txt", corpus::Text(2500, 2), 7}};
-    std::vector<PackItem> items;
+                                         {"b.txt", support::corpus::Text(2500, 2), 7}};
+    std::vector<core::PackItem> items;
     for (const auto& f : files) {
         WriteFile(dir / "src" / f.name, f.contents, f.stamp);
         items.push_back({ArchiveName(f.name), f.contents, f.stamp});
@@ -219,7 +220,8 @@ TEST(PackedBytes, EqualTheInMemoryWriters) {
             args.insert(args.begin() + 1, "--plain");
         ASSERT_EQ(RunTool(args).exitCode, 0);
         EXPECT_EQ(ReadFile(dir / "o.pbo"),
-                  BuildArchive(items, plain ? PackMethod::Stored : PackMethod::Compressed))
+                  core::BuildArchive(
+                      items, plain ? core::PackMethod::Stored : core::PackMethod::Compressed))
             << (plain ? "plain" : "compressed");
     }
 }

@@ -15,17 +15,19 @@ namespace {
 // Files of very different sizes and kinds, so that the threads finish out of
 // order: a large one first, empty files between, many small ones after.
 void WriteMixedTree(const std::filesystem::path& root) {
-    WriteFile(root / "big.bin", corpus::Mixed(3u << 20, 5), 1000);
+    WriteFile(root / "big.bin", support::corpus::Mixed(3u << 20, 5), 1000);
     WriteFile(root / "empty", {}, 1001);
     for (int i = 0; i < 40; ++i) {
         const auto seed = static_cast<std::uint32_t>(i + 1);
         const std::string name = "dir" + std::to_string(i % 4) + "/file" + std::to_string(i);
         const std::size_t size = (i * 7919u) % 70000u + 1u;
         WriteFile(root / name,
-                  i % 3 == 0 ? corpus::Text(size, seed) : corpus::BinaryLike(size, seed), 1002 + i);
+                  i % 3 == 0 ? support::corpus::Text(size, seed)
+                             : support::corpus::BinaryLike(size, seed),
+                  1002 + i);
     }
     WriteFile(root / "zz" / "empty too", {}, 1100);
-    WriteFile(root / "zz" / "last", corpus::Random(100000, 9), 1101);
+    WriteFile(root / "zz" / "last", support::corpus::Random(100000, 9), 1101);
 }
 
 TEST(ParallelPack, AnyNumberOfThreadsWritesTheSameArchive) {

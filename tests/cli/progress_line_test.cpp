@@ -4,7 +4,7 @@
 
 #include "progress_bar.h"
 
-namespace pbo::cli {
+namespace pbo {
 namespace {
 
 using Seconds = std::chrono::duration<double>;
@@ -38,4 +38,4 @@ TEST(ProgressLine, NeverFillsTheLastColumn) {
 }
 
 }  // namespace
-}  // namespace pbo::cli
+}  // namespace pbo

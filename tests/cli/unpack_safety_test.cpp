@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 
 // link.txt, sub\inner.txt and top.txt, compressed.
 void SaveArchive(const fs::path& path) {
-    static const Bytes a = corpus::FromString("from the archive"), b = corpus::Text(3000, 2);
-    const std::vector<PackItem> items = {
+    static const Bytes a = support::corpus::FromString("from the archive"),
+                       b = support::corpus::Text(3000, 2);
+    const std::vector<core::PackItem> items = {
         {"link.txt", a, 1120737600}, {"sub\\inner.txt", b, 1120737600}, {"top.txt", a, 5}};
-    WriteFile(path, BuildArchive(items, PackMethod::Compressed), 0);
+    WriteFile(path, core::BuildArchive(items, core::PackMethod::Compressed), 0);
 }
 
 struct LinkCase {
@@ -41,7 +42,7 @@ TEST_P(LinkInTarget, IsNeverWrittenThrough) {
     const auto& c = GetParam();
     TempDir dir;
     SaveArchive(dir / "a.pbo");
-    WriteFile(dir / "outside" / "victim.txt", corpus::FromString("precious"), 0);
+    WriteFile(dir / "outside" / "victim.txt", support::corpus::FromString("precious"), 0);
     fs::create_directories(dir / "out");
     c.plant(dir / "out", dir / "outside");
     // --keep leaves an existing link alone as it leaves any existing file; --force
@@ -55,7 +56,8 @@ TEST_P(LinkInTarget, IsNeverWrittenThrough) {
             EXPECT_NE(run.err.find("not followed"), std::string::npos) << run.err;
         }
         EXPECT_EQ(FilesUnder(dir / "outside"), (std::vector<std::string>{"victim.txt"}));
-        EXPECT_EQ(ReadFile(dir / "outside" / "victim.txt"), corpus::FromString("precious"));
+        EXPECT_EQ(ReadFile(dir / "outside" / "victim.txt"),
+                  support::corpus::FromString("precious"));
     }
 }
 
@@ -81,38 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExistingFiles, AreNamedAndNothingIsWritten) {
     TempDir dir;
     SaveArchive(dir / "a.pbo");
-    WriteFile(dir / "out" / "top.txt", corpus::FromString("mine"), 0);
+    WriteFile(dir / "out" / "top.txt", support::corpus::FromString("mine"), 0);
     const auto run = RunTool({"unpack", (dir / "a.pbo").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("top.txt exists"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
     EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"top.txt"}));
-    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), corpus::FromString("mine"));
+    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), support::corpus::FromString("mine"));
 }
 
 TEST(ExistingFiles, KeepLeavesThemAndWritesTheRest) {
     TempDir dir;
     SaveArchive(dir / "a.pbo");
-    WriteFile(dir / "out" / "top.txt", corpus::FromString("mine"), 0);
+    WriteFile(dir / "out" / "top.txt", support::corpus::FromString("mine"), 0);
     const auto run =
         RunTool({"unpack", "--keep", (dir / "a.pbo").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), corpus::FromString("mine"));
-    EXPECT_EQ(ReadFile(dir / "out" / "link.txt"), corpus::FromString("from the archive"));
+    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), support::corpus::FromString("mine"));
+    EXPECT_EQ(ReadFile(dir / "out" / "link.txt"), support::corpus::FromString("from the archive"));
 }
 
 TEST(ExistingFiles, ForceReplacesThemButNotWhatAHardLinkShares) {
     TempDir dir;
     SaveArchive(dir / "a.pbo");
-    WriteFile(dir / "elsewhere.txt", corpus::FromString("shared"), 0);
+    WriteFile(dir / "elsewhere.txt", support::corpus::FromString("shared"), 0);
     fs::create_directories(dir / "out");
     fs::create_hard_link(dir / "elsewhere.txt", dir / "out" / "top.txt");
     const auto run =
         RunTool({"unpack", "--force", (dir / "a.pbo").string(), (dir / "out").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), corpus::FromString("from the archive"));
+    EXPECT_EQ(ReadFile(dir / "out" / "top.txt"), support::corpus::FromString("from the archive"));
     EXPECT_EQ(ModificationStamp(dir / "out" / "top.txt"), 5);
-    EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), corpus::FromString("shared"));
+    EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), support::corpus::FromString("shared"));
 }
 
 TEST(DiskFull, IsReportedAndThePartialFileRemoved) {
@@ -145,13 +147,13 @@ class Extract : public ::testing::TestWithParam<ExtractCase> {};
 TEST_P(Extract, WritesOnlyTheMatchingEntries) {
     const auto& c = GetParam();
     TempDir dir;
-    const Bytes x = corpus::FromString("x");
-    const std::vector<PackItem> items = {{"config.cpp", x, 0},
-                                         {"scripts\\init.sqs", x, 0},
-                                         {"scripts\\Later.SQS", x, 0},
-                                         {"scripts\\deep\\more.sqs", x, 0},
-                                         {"data\\a.paa", x, 0}};
-    WriteFile(dir / "a.pbo", BuildArchive(items, PackMethod::Compressed), 0);
+    const Bytes x = support::corpus::FromString("x");
+    const std::vector<core::PackItem> items = {{"config.cpp", x, 0},
+                                               {"scripts\\init.sqs", x, 0},
+                                               {"scripts\\Later.SQS", x, 0},
+                                               {"scripts\\deep\\more.sqs", x, 0},
+                                               {"data\\a.paa", x, 0}};
+    WriteFile(dir / "a.pbo", core::BuildArchive(items, core::PackMethod::Compressed), 0);
     std::vector<std::string> args = {"unpack", (dir / "a.pbo").string(), (dir / "out").string()};
     args.insert(args.end(), c.patterns.begin(), c.patterns.end());
     const auto run = RunTool(args);
@@ -179,9 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cat, WritesOneEntryToStdout) {
     TempDir dir;
-    const Bytes text = corpus::Text(5000, 7), binary = corpus::BinaryLike(3000, 8);
-    const std::vector<PackItem> items = {{"a.txt", text, 0}, {"sub\\b.bin", binary, 0}};
-    WriteFile(dir / "a.pbo", BuildArchive(items, PackMethod::Compressed), 0);
+    const Bytes text = support::corpus::Text(5000, 7),
+                binary = support::corpus::BinaryLike(3000, 8);
+    const std::vector<core::PackItem> items = {{"a.txt", text, 0}, {"sub\\b.bin", binary, 0}};
+    WriteFile(dir / "a.pbo", core::BuildArchive(items, core::PackMethod::Compressed), 0);
     const std::string archive = (dir / "a.pbo").string();
 
     const auto byName = RunTool({"cat", archive, "sub\\b.bin"});
@@ -197,9 +200,9 @@ TEST(Cat, WritesOneEntryToStdout) {
 
 TEST(Cat, WritesNothingForADamagedEntry) {
     TempDir dir;
-    const Bytes text = corpus::Text(5000, 7);
-    const std::vector<PackItem> items = {{"a.txt", text, 0}};
-    Bytes image = BuildArchive(items, PackMethod::Compressed);
+    const Bytes text = support::corpus::Text(5000, 7);
+    const std::vector<core::PackItem> items = {{"a.txt", text, 0}};
+    Bytes image = core::BuildArchive(items, core::PackMethod::Compressed);
     image.back() ^= 1;  // the checksum
     WriteFile(dir / "a.pbo", image, 0);
     const auto run = RunTool({"cat", (dir / "a.pbo").string(), "a.txt"});

@@ -6,7 +6,7 @@
 #include "archive_writer.h"
 #include "hex.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
 using test::Hex;
@@ -172,4 +172,4 @@ TEST(ArchiveFormat, NoFixedEntryLimit) {
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

@@ -3,7 +3,7 @@
 #include "byte_sum.h"
 #include "corpus.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
 TEST(ByteSum, AddsBytesAsUnsignedValues) {
@@ -16,11 +16,11 @@ TEST(ByteSum, AddsBytesAsUnsignedValues) {
 
 TEST(ByteSum, WrapsModulo2To32) {
     // Sums near and past 2^32.
-    const auto bytes = corpus::Run((1u << 24) + 1, 0xFF);
+    const auto bytes = support::corpus::Run((1u << 24) + 1, 0xFF);
     EXPECT_EQ(ByteSum(bytes), static_cast<std::uint32_t>(((1ull << 24) + 1) * 255));
-    const auto many = corpus::Run(20'000'000, 0xFF);
+    const auto many = support::corpus::Run(20'000'000, 0xFF);
     EXPECT_EQ(ByteSum(many), static_cast<std::uint32_t>(20'000'000ull * 255));
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

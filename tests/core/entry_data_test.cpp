@@ -3,7 +3,7 @@
 #include "entry_data.h"
 #include "hex.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
 using test::Hex;
@@ -96,4 +96,4 @@ TEST(EntryData, MismatchReportsBothValues) {
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

@@ -5,7 +5,7 @@
 
 #include "entry_name.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
 struct NameCase {
@@ -59,4 +59,4 @@ TEST(EntryFolder, IsEverythingUpToTheLastBackslash) {
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace pbo::test {
+namespace core::test {
 
 std::vector<std::uint8_t> Hex(std::string_view text) {
     std::vector<std::uint8_t> out;
@@ -40,4 +40,4 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
     return s;
 }
 
-}  // namespace pbo::test
+}  // namespace core::test

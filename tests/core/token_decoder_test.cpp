@@ -10,7 +10,7 @@
 #include "token_decoder.h"
 #include "token_encoder.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
 using test::Hex;
@@ -201,8 +201,9 @@ TEST(Decoder, OverlappingCopiesOfEveryShortDistance) {
 std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> StreamsAndSizes() {
     std::vector<std::pair<std::vector<std::uint8_t>, std::size_t>> cases;
     for (std::size_t n : {1, 2, 3, 17, 18, 19, 143, 144, 145, 150, 151, 200, 1000, 5000}) {
-        for (const auto& content : {corpus::Run(n, 'q'), corpus::Periodic(n, 5, 3),
-                                    corpus::Text(n, static_cast<std::uint32_t>(n))}) {
+        for (const auto& content :
+             {support::corpus::Run(n, 'q'), support::corpus::Periodic(n, 5, 3),
+              support::corpus::Text(n, static_cast<std::uint32_t>(n))}) {
             const std::vector<std::uint8_t> block = EncodeTokens(content);
             cases.emplace_back(block, n);
             // Cut short, and cut short by half: Truncated with plenty left to write.
@@ -264,4 +265,4 @@ TEST(Decoder, ReportsAfterEveryGroup) {
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

@@ -9,44 +9,45 @@
 #include "token_decoder.h"
 #include "token_encoder.h"
 
-namespace pbo {
+namespace core {
 namespace {
 
-using corpus::Bytes;
+using support::corpus::Bytes;
 using test::Hex;
 using test::ToHex;
 
-Bytes Repeat(std::string_view unit, std::size_t times) {
+core::Bytes Repeat(std::string_view unit, std::size_t times) {
     std::string s;
     for (std::size_t i = 0; i < times; ++i)
         s += unit;
-    return corpus::FromString(s);
+    return support::corpus::FromString(s);
 }
 
-Bytes QrsAround(std::size_t dots) {
-    return corpus::FromString("QRS" + std::string(dots, '.') + "QRS");
+core::Bytes QrsAround(std::size_t dots) {
+    return support::corpus::FromString("QRS" + std::string(dots, '.') + "QRS");
 }
 
 struct Example {
     const char* name;
-    Bytes input;
+    core::Bytes input;
     const char* block;  // hex, the last four bytes the checksum; nullptr: only the oracle
 };
 
 std::vector<Example> Examples() {
     return {
-        {"one byte", corpus::FromString("A"), "01 41 41 00 00 00"},
-        {"abc", corpus::FromString("abc"), "07 61 62 63 26 01 00 00"},
-        {"aaaaaa", corpus::FromString("aaaaaa"), "01 61 01 02 46 02 00 00"},
-        {"three spaces", corpus::FromString("   "), "00 01 00 60 00 00 00"},
-        {"twenty spaces", Bytes(20, ' '), "06 01 0F 20 20 80 02 00 00"},
-        {"abcdefgh", corpus::FromString("abcdefgh"), "FF 61 62 63 64 65 66 67 68 24 03 00 00"},
-        {"abcdefghi", corpus::FromString("abcdefghi"),
+        {"one byte", support::corpus::FromString("A"), "01 41 41 00 00 00"},
+        {"abc", support::corpus::FromString("abc"), "07 61 62 63 26 01 00 00"},
+        {"aaaaaa", support::corpus::FromString("aaaaaa"), "01 61 01 02 46 02 00 00"},
+        {"three spaces", support::corpus::FromString("   "), "00 01 00 60 00 00 00"},
+        {"twenty spaces", core::Bytes(20, ' '), "06 01 0F 20 20 80 02 00 00"},
+        {"abcdefgh", support::corpus::FromString("abcdefgh"),
+         "FF 61 62 63 64 65 66 67 68 24 03 00 00"},
+        {"abcdefghi", support::corpus::FromString("abcdefghi"),
          "FF 61 62 63 64 65 66 67 68 01 69 8D 03 00 00"},
-        {"abcXabcYabcZ", corpus::FromString("abcXabcYabcZ"),
+        {"abcXabcYabcZ", support::corpus::FromString("abcXabcYabcZ"),
          "AF 61 62 63 58 04 00 59 08 00 5A 7D 04 00 00"},
         {"xyz times ten", Repeat("xyz", 10), "07 78 79 7A 03 0F 03 06 2E 0E 00 00"},
-        {"two spaces and x", corpus::FromString("  x"), "07 20 20 78 B8 00 00 00"},
+        {"two spaces and x", support::corpus::FromString("  x"), "07 20 20 78 B8 00 00 00"},
         {"QRS 4092 dots QRS", QrsAround(4092), nullptr},
         {"QRS 4093 dots QRS", QrsAround(4093), nullptr},
     };
@@ -56,11 +57,11 @@ class EncoderExamples : public ::testing::TestWithParam<Example> {};
 
 TEST_P(EncoderExamples, MatchesTheFormatAndTheLiteralScan) {
     const Example& e = GetParam();
-    const Bytes block = EncodeDataBlock(e.input);
+    const core::Bytes block = EncodeDataBlock(e.input);
     if (e.block) {
         EXPECT_EQ(ToHex(block), ToHex(Hex(e.block)));
     }
-    EXPECT_EQ(ToHex(block), ToHex(oracle::EncodeDataBlock(e.input)));
+    EXPECT_EQ(ToHex(block), ToHex(support::oracle::EncodeDataBlock(e.input)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()),
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Format, EncoderExamples, ::testing::ValuesIn(Examples()
 
 TEST(Encoder, FarthestWindowEdge) {
     // 4092 dots: the first QRS is 4095 back, just inside the window.
-    Bytes block = EncodeDataBlock(QrsAround(4092));
+    core::Bytes block = EncodeDataBlock(QrsAround(4092));
     ASSERT_GE(block.size(), 6u);
     EXPECT_EQ(block[block.size() - 6], 0xFF);
     EXPECT_EQ(block[block.size() - 5], 0xF0);
@@ -84,15 +85,15 @@ TEST(Encoder, FarthestWindowEdge) {
 }
 
 // Proves the encoder identical to the literal scan and the decoder its inverse.
-void ExpectIdentity(const Bytes& input, const std::string& what) {
+void ExpectIdentity(const core::Bytes& input, const std::string& what) {
     SCOPED_TRACE(what + ", " + std::to_string(input.size()) + " bytes");
-    const Bytes block = EncodeDataBlock(input);
-    const Bytes expected = oracle::EncodeDataBlock(input);
+    const core::Bytes block = EncodeDataBlock(input);
+    const core::Bytes expected = support::oracle::EncodeDataBlock(input);
     ASSERT_EQ(block.size(), expected.size());
     ASSERT_TRUE(block == expected)
         << "first difference at "
         << (std::mismatch(block.begin(), block.end(), expected.begin()).first - block.begin());
-    Bytes decoded;
+    core::Bytes decoded;
     const auto result = DecodeTokens(block, input.size(), decoded);
     ASSERT_EQ(result.status, DecodeStatus::Ok);
     EXPECT_EQ(result.consumed, block.size() - kChecksumSize);
@@ -101,17 +102,17 @@ void ExpectIdentity(const Bytes& input, const std::string& what) {
 
 TEST(EncoderIdentity, EverySizeUpTo100) {
     for (std::size_t n = 1; n <= 100; ++n) {
-        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
-        ExpectIdentity(corpus::Alphabet(n, "ab", static_cast<std::uint32_t>(n)), "ab");
-        ExpectIdentity(corpus::Run(n, ' '), "spaces");
+        ExpectIdentity(support::corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(support::corpus::Alphabet(n, "ab", static_cast<std::uint32_t>(n)), "ab");
+        ExpectIdentity(support::corpus::Run(n, ' '), "spaces");
     }
 }
 
 TEST(EncoderIdentity, SizesAroundTheWindow) {
     for (std::size_t n = 4090; n <= 4120; ++n)
-        ExpectIdentity(corpus::Alphabet(n, "abcd", static_cast<std::uint32_t>(n)), "abcd");
+        ExpectIdentity(support::corpus::Alphabet(n, "abcd", static_cast<std::uint32_t>(n)), "abcd");
     for (std::size_t n = 8185; n <= 8210; ++n)
-        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(support::corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
 }
 
 // The encoder reads the content in place but holds its first and last few
@@ -119,55 +120,56 @@ TEST(EncoderIdentity, SizesAroundTheWindow) {
 // matches that reach across the seams.
 TEST(EncoderIdentity, SizesAroundTheSpanSeams) {
     for (std::size_t n = 4330; n <= 4420; n += 3) {
-        ExpectIdentity(corpus::Alphabet(n, "abc", static_cast<std::uint32_t>(n)), "abc");
-        ExpectIdentity(corpus::Mixed(n, static_cast<std::uint32_t>(n)), "mixed");
+        ExpectIdentity(support::corpus::Alphabet(n, "abc", static_cast<std::uint32_t>(n)), "abc");
+        ExpectIdentity(support::corpus::Mixed(n, static_cast<std::uint32_t>(n)), "mixed");
     }
     for (std::size_t n = 8680; n <= 8800; n += 7)
-        ExpectIdentity(corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(support::corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
 }
 
 TEST(EncoderIdentity, RunsOfOneByte) {
     for (std::uint8_t b : {0x00, 0x20, 0x41, 0xFF})
         for (std::size_t n : {1, 2, 3, 4, 17, 18, 19, 20, 21, 4095, 4096, 4114, 20000})
-            ExpectIdentity(corpus::Run(n, b), "run");
+            ExpectIdentity(support::corpus::Run(n, b), "run");
 }
 
 TEST(EncoderIdentity, ShortPeriods) {
     for (std::size_t period = 2; period <= 20; ++period)
-        ExpectIdentity(corpus::Periodic(9000, period, static_cast<std::uint32_t>(period)),
+        ExpectIdentity(support::corpus::Periodic(9000, period, static_cast<std::uint32_t>(period)),
                        "period");
 }
 
 TEST(EncoderIdentity, RandomBytes) {
     for (std::uint32_t seed = 1; seed <= 3; ++seed)
-        ExpectIdentity(corpus::Random(20000, seed), "random");
+        ExpectIdentity(support::corpus::Random(20000, seed), "random");
 }
 
 TEST(EncoderIdentity, SmallAlphabets) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        ExpectIdentity(corpus::Alphabet(30000, "ab", seed), "two letters");
-        ExpectIdentity(corpus::Alphabet(30000, "acgt", seed), "four letters");
-        ExpectIdentity(corpus::Alphabet(30000, " x", seed), "space and x");
+        ExpectIdentity(support::corpus::Alphabet(30000, "ab", seed), "two letters");
+        ExpectIdentity(support::corpus::Alphabet(30000, "acgt", seed), "four letters");
+        ExpectIdentity(support::corpus::Alphabet(30000, " x", seed), "space and x");
     }
 }
 
 TEST(EncoderIdentity, TextAndBinary) {
     for (std::uint32_t seed = 1; seed <= 5; ++seed) {
-        ExpectIdentity(corpus::Text(100000, seed), "text");
-        ExpectIdentity(corpus::BinaryLike(100000, seed), "binary");
+        ExpectIdentity(support::corpus::Text(100000, seed), "text");
+        ExpectIdentity(support::corpus::BinaryLike(100000, seed), "binary");
     }
 }
 
 TEST(EncoderIdentity, SeveralMegabytesOfMixedData) {
-    ExpectIdentity(corpus::Mixed(3 << 20, 7), "mixed");
+    ExpectIdentity(support::corpus::Mixed(3 << 20, 7), "mixed");
 }
 
 // Runs of one byte, `runs` of them, each of a length up to `longest`, drawn from
 // `bytes`: lookahead runs shorter than, as long as and longer than the runs
 // behind them, runs that touch the lookahead, and many runs of one byte in the window.
-Bytes RunsOf(std::string_view bytes, std::size_t runs, std::size_t longest, std::uint32_t seed) {
-    const Bytes lengths = corpus::Random(runs, seed);
-    const Bytes picks = corpus::Random(runs, seed + 1000);
+core::Bytes RunsOf(std::string_view bytes, std::size_t runs, std::size_t longest,
+                   std::uint32_t seed) {
+    const Bytes lengths = support::corpus::Random(runs, seed);
+    const Bytes picks = support::corpus::Random(runs, seed + 1000);
     Bytes out;
     for (std::size_t i = 0; i < runs; ++i) {
         const std::size_t length = 1 + lengths[i] % longest;
@@ -176,7 +178,7 @@ Bytes RunsOf(std::string_view bytes, std::size_t runs, std::size_t longest, std:
     return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
+core::Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& part : parts)
         out.insert(out.end(), part.begin(), part.end());
@@ -200,17 +202,17 @@ TEST(EncoderIdentity, ManyMoreRunsThanTheWindowHolds) {
         ExpectIdentity(RunsOf("abcdefghijklmnop", 30000, 8, seed), "short runs of many bytes");
         // Records whose runs of one byte are rare beside those of others.
         ExpectIdentity(Concat({RunsOf("xyz", 9000, 4, seed), RunsOf("qxyz", 9000, 6, seed + 7),
-                               corpus::BinaryLike(150000, seed + 3)}),
+                               support::corpus::BinaryLike(150000, seed + 3)}),
                        "rare runs");
     }
 }
 
 TEST(EncoderIdentity, RunsStartingInTheVirtualSpaces) {
     for (std::size_t spaces = 0; spaces <= 40; ++spaces) {
-        ExpectIdentity(
-            Concat({Bytes(spaces, ' '), corpus::FromString("x  y   z"), Bytes(spaces, ' ')}),
-            "leading spaces " + std::to_string(spaces));
-        ExpectIdentity(Concat({Bytes(spaces, ' '), corpus::Text(300, 5)}),
+        ExpectIdentity(Concat({core::Bytes(spaces, ' '), support::corpus::FromString("x  y   z"),
+                               core::Bytes(spaces, ' ')}),
+                       "leading spaces " + std::to_string(spaces));
+        ExpectIdentity(Concat({core::Bytes(spaces, ' '), support::corpus::Text(300, 5)}),
                        "spaces then text " + std::to_string(spaces));
     }
 }
@@ -220,21 +222,22 @@ TEST(EncoderIdentity, RunsAtTheWindowEdge) {
     // inside, at or just outside the window, in whole or in part.
     for (std::size_t gap = 4070; gap <= 4100; ++gap) {
         for (std::size_t run : {3, 5, 18, 25}) {
-            ExpectIdentity(
-                Concat({Bytes(run, 'q'), corpus::Random(gap, static_cast<std::uint32_t>(gap)),
-                        Bytes(run + 1, 'q'), Bytes(run, 'q')}),
-                "gap " + std::to_string(gap) + " run " + std::to_string(run));
+            ExpectIdentity(Concat({core::Bytes(run, 'q'),
+                                   support::corpus::Random(gap, static_cast<std::uint32_t>(gap)),
+                                   core::Bytes(run + 1, 'q'), core::Bytes(run, 'q')}),
+                           "gap " + std::to_string(gap) + " run " + std::to_string(run));
         }
     }
 }
 
 TEST(EncoderIdentity, LongRunsThenShortOnes) {
-    ExpectIdentity(Concat({Bytes(10000, 'a'), corpus::FromString("b"), Bytes(5, 'a'),
-                           corpus::FromString("c"), Bytes(17, 'a'), corpus::FromString("aab"),
-                           Bytes(4100, 'a'), corpus::FromString("ba")}),
+    ExpectIdentity(Concat({core::Bytes(10000, 'a'), support::corpus::FromString("b"),
+                           core::Bytes(5, 'a'), support::corpus::FromString("c"),
+                           core::Bytes(17, 'a'), support::corpus::FromString("aab"),
+                           core::Bytes(4100, 'a'), support::corpus::FromString("ba")}),
                    "long runs");
     for (std::size_t tail = 1; tail <= 20; ++tail)
-        ExpectIdentity(Concat({corpus::Text(500, 9), Bytes(tail, 'e')}),
+        ExpectIdentity(Concat({support::corpus::Text(500, 9), core::Bytes(tail, 'e')}),
                        "run ending the input " + std::to_string(tail));
 }
 
@@ -242,8 +245,8 @@ TEST(EncoderIdentity, ManyEqualCandidates) {
     // Records whose fields repeat with small changes: long chains of candidates of
     // the same length, where the farthest one must win.
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-        ExpectIdentity(corpus::BinaryLike(60000, seed), "records");
-        ExpectIdentity(corpus::Alphabet(20000, std::string_view("\0\0\0\1", 4), seed),
+        ExpectIdentity(support::corpus::BinaryLike(60000, seed), "records");
+        ExpectIdentity(support::corpus::Alphabet(20000, std::string_view("\0\0\0\1", 4), seed),
                        "mostly zeros");
     }
 }
@@ -253,9 +256,9 @@ TEST(EncoderIdentity, ManyEqualCandidates) {
 TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
     for (std::size_t period : {1, 2, 3, 4, 6, 8, 9, 12, 16, 17, 18, 19, 20}) {
         for (std::size_t stretch : {40, 4000, 4200, 12000}) {
-            Bytes input = corpus::Text(3000, static_cast<std::uint32_t>(period));
-            const Bytes unit =
-                corpus::Periodic(stretch, period, static_cast<std::uint32_t>(stretch));
+            core::Bytes input = support::corpus::Text(3000, static_cast<std::uint32_t>(period));
+            const core::Bytes unit =
+                support::corpus::Periodic(stretch, period, static_cast<std::uint32_t>(stretch));
             input.insert(input.end(), unit.begin(), unit.end());
             // A single changed byte, then the pattern again, a shifted piece of it,
             // text, and a copy of the stretch's start that only the index can find.
@@ -264,7 +267,7 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
                          unit.begin() + std::min<std::size_t>(stretch, 300));
             input.insert(input.end(), unit.begin() + 1,
                          unit.begin() + std::min<std::size_t>(stretch, 37));
-            const Bytes text = corpus::Text(500, 99);
+            const core::Bytes text = support::corpus::Text(500, 99);
             input.insert(input.end(), text.begin(), text.end());
             input.insert(input.end(), unit.end() - std::min<std::size_t>(stretch, 2000),
                          unit.end());
@@ -274,27 +277,28 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
     }
     // Periods whose divisors also repeat: "aab" patterns nested in "aabaab..." and
     // a period that turns into one of its divisors halfway.
-    Bytes nested = Repeat("abababab", 600);
-    const Bytes sixes = Repeat("abcabd", 700);
+    core::Bytes nested = Repeat("abababab", 600);
+    const core::Bytes sixes = Repeat("abcabd", 700);
     nested.insert(nested.end(), sixes.begin(), sixes.end());
-    const Bytes threes = Repeat("abc", 2000);
+    const core::Bytes threes = Repeat("abc", 2000);
     nested.insert(nested.end(), threes.begin(), threes.end());
     ExpectIdentity(nested, "nested periods");
 }
 
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
-    const Bytes input = corpus::Text(5000);
+    const core::Bytes input = support::corpus::Text(5000);
     std::vector<std::size_t> reports;
-    const Bytes block = EncodeDataBlock(input, [&](std::size_t pos) { reports.push_back(pos); });
+    const core::Bytes block =
+        EncodeDataBlock(input, [&](std::size_t pos) { reports.push_back(pos); });
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), input.size());
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     // One report per flag group: count the groups by walking the stream.
     std::size_t groups = 0;
-    Bytes decoded;
+    core::Bytes decoded;
     DecodeTokens(block, input.size(), decoded, [&](std::size_t) { ++groups; });
     EXPECT_EQ(reports.size(), groups);
 }
 
 }  // namespace
-}  // namespace pbo
+}  // namespace core

@@ -18,7 +18,7 @@ TestEntry Stored(std::string name, const Bytes& content, std::int32_t timeStamp)
 TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t timeStamp) {
     TestEntry e;
     e.record.name = std::move(name);
-    e.record.method = pbo::kCompressedMethod;
+    e.record.method = core::kCompressedMethod;
     e.record.contentSize = static_cast<std::int32_t>(content.size());
     e.record.timeStamp = timeStamp;
     for (std::size_t i = 0; i < content.size(); i += 8) {
@@ -26,7 +26,7 @@ TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t
         e.block.push_back(static_cast<std::uint8_t>((1u << n) - 1));
         e.block.insert(e.block.end(), content.begin() + i, content.begin() + i + n);
     }
-    pbo::AppendU32Le(e.block, pbo::ByteSum(content));
+    core::AppendU32Le(e.block, core::ByteSum(content));
     e.record.dataSize = static_cast<std::int32_t>(e.block.size());
     return e;
 }
@@ -34,21 +34,21 @@ TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t
 TestEntry Encoded(std::string name, const Bytes& content, std::int32_t timeStamp) {
     TestEntry e;
     e.record.name = std::move(name);
-    e.record.method = pbo::kCompressedMethod;
+    e.record.method = core::kCompressedMethod;
     e.record.contentSize = static_cast<std::int32_t>(content.size());
     e.record.timeStamp = timeStamp;
     if (!content.empty())
-        e.block = pbo::EncodeDataBlock(content);
+        e.block = core::EncodeDataBlock(content);
     e.record.dataSize = static_cast<std::int32_t>(e.block.size());
     return e;
 }
 
 Bytes MakeTestArchive(const std::vector<TestEntry>& entries) {
-    std::vector<pbo::EntryRecord> records;
+    std::vector<core::EntryRecord> records;
     for (const auto& e : entries)
         records.push_back(e.record);
     Bytes image;
-    pbo::AppendHeader(image, records);
+    core::AppendHeader(image, records);
     for (const auto& e : entries)
         image.insert(image.end(), e.block.begin(), e.block.end());
     return image;

@@ -13,7 +13,7 @@
 namespace kvr::test {
 
 struct TestEntry {
-    pbo::EntryRecord record;
+    core::EntryRecord record;
     Bytes block;
 };
 

@@ -9,7 +9,7 @@
 #include "worker_fixture.h"
 
 namespace kvr::test {
-namespace corpus = pbo::corpus;
+namespace corpus = support::corpus;
 namespace {
 
 class ExtractTest : public WorkerTest {
@@ -64,9 +64,9 @@ TEST_F(ExtractTest, EveryPositionAndPercentageIsSentOnce) {
 // The 100 % mark: content size, or data size where that is 0, over every record
 // and the end record, summed with signed 32-bit wrap-around.
 TEST(ExtractionProgressTotal, CountsEveryRecordAndWrapsAsSigned32Bits) {
-    pbo::Header header;
-    header.entries = {{"a", pbo::kCompressedMethod, 0x7FFFFFFF, 0, 0, 1},
-                      {"b", pbo::kCompressedMethod, 2, 0, 0, 0},
+    core::Header header;
+    header.entries = {{"a", core::kCompressedMethod, 0x7FFFFFFF, 0, 0, 1},
+                      {"b", core::kCompressedMethod, 2, 0, 0, 0},
                       {"c", 0, 0, 0, 0, 5}};
     EXPECT_EQ(ExtractionProgressTotal(header), static_cast<std::int32_t>(0x7FFFFFFFu + 2u + 5u));
     header.entries.resize(2);

@@ -11,7 +11,7 @@
 #include "worker_fixture.h"
 
 namespace kvr::test {
-namespace corpus = pbo::corpus;
+namespace corpus = support::corpus;
 using win32::FileHandle;
 namespace {
 
@@ -113,7 +113,7 @@ TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
     FailingFileSystem files(c.fault);
     const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
     EXPECT_FALSE(PackFolderToArchive(
-        args, files, c.compressing ? pbo::PackMethod::Compressed : pbo::PackMethod::Stored))
+        args, files, c.compressing ? core::PackMethod::Compressed : core::PackMethod::Stored))
         << c.what;
     EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), (Bytes{'u', 's', 'e', 'r'})) << c.what;
     EXPECT_FALSE(PathExists(temp / "out\\src.pbo.bak")) << "the older backup was replaced";
@@ -135,7 +135,7 @@ TEST_F(PackFailureEndTest, WithoutAnEarlierArchiveNothingIsLeft) {
     const std::string src = temp / "src";
     FailingFileSystem files(Fault::WriteData);
     const WorkerArgs args{probe.window(), src.c_str(), "", probe.bar(), probe.label()};
-    EXPECT_FALSE(PackFolderToArchive(args, files, pbo::PackMethod::Compressed));
+    EXPECT_FALSE(PackFolderToArchive(args, files, core::PackMethod::Compressed));
     EXPECT_FALSE(PathExists(temp / "src.pbo"));
     EXPECT_FALSE(PathExists(temp / "src.pbo.bak"));
     EXPECT_EQ(boxes.boxes().size(), 1u);

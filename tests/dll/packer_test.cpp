@@ -10,11 +10,11 @@
 #include "worker_fixture.h"
 
 namespace kvr::test {
-namespace corpus = pbo::corpus;
+namespace corpus = support::corpus;
 namespace {
 
 std::uint32_t U32At(const Bytes& bytes, std::size_t offset) {
-    pbo::ByteReader in(bytes, offset);
+    core::ByteReader in(bytes, offset);
     return in.u32le();
 }
 
@@ -33,13 +33,13 @@ TEST_P(OneFileArchiveTest, ByteExact) {
     WriteTreeFile(temp.path(), "src\\a.txt", {'a', 'b', 'c'});
     ASSERT_TRUE(call(GetParam().exportName, temp / "src", temp.path()));
     const Bytes archive = ReadFileBytes(temp / "src.pbo");
-    const Bytes header = pbo::test::Hex(std::string("61 2E 74 78 74 00") + GetParam().record);
+    const Bytes header = core::test::Hex(std::string("61 2E 74 78 74 00") + GetParam().record);
     ASSERT_GE(archive.size(), 26u + 21u);
     EXPECT_EQ(Bytes(archive.begin(), archive.begin() + 18), header);
     EXPECT_EQ(Bytes(archive.begin() + 22, archive.begin() + 26),
-              pbo::test::Hex(GetParam().dataSize));
+              core::test::Hex(GetParam().dataSize));
     EXPECT_EQ(Bytes(archive.begin() + 26, archive.begin() + 47), Bytes(21, 0));
-    EXPECT_EQ(Bytes(archive.begin() + 47, archive.end()), pbo::test::Hex(GetParam().block));
+    EXPECT_EQ(Bytes(archive.begin() + 47, archive.end()), core::test::Hex(GetParam().block));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,8 +61,8 @@ TEST_F(PackerTest, SizeFieldOffsetsAndDataArea) {
     EXPECT_EQ(Bytes(archive.begin() + 56, archive.begin() + 77), Bytes(21, 0));
     const std::uint32_t first = U32At(archive, 22);
     const std::uint32_t second = U32At(archive, 52);
-    EXPECT_EQ(first, pbo::EncodeDataBlock(corpus::Text(3000, 1)).size());
-    EXPECT_EQ(second, pbo::EncodeDataBlock(corpus::Text(2000, 2)).size());
+    EXPECT_EQ(first, core::EncodeDataBlock(corpus::Text(3000, 1)).size());
+    EXPECT_EQ(second, core::EncodeDataBlock(corpus::Text(2000, 2)).size());
     EXPECT_EQ(77u + first + second, archive.size());
 }
 
@@ -83,7 +83,7 @@ TEST_F(PackerTest, EmptyFilesAndEmptyFoldersTakeNoData) {
     ASSERT_TRUE(compress(temp / "src", ""));
     const Bytes archive = ReadFileBytes(temp / "src.pbo");
     ASSERT_EQ(archive.size(), 2u + 21u + 21u);
-    EXPECT_EQ(U32At(archive, 3), pbo::kCompressedMethod);
+    EXPECT_EQ(U32At(archive, 3), core::kCompressedMethod);
     EXPECT_EQ(U32At(archive, 7), 0u);
     EXPECT_EQ(U32At(archive, 19), 0u);
     EXPECT_EQ(probe.texts().back(), "read entries");
@@ -136,14 +136,14 @@ TEST_F(PackerTest, DataSizesAddUpToTheArchive) {
                       corpus::Mixed(1000 + 1500 * i, i));
     ASSERT_TRUE(compress(temp / "src", temp.path()));
     const Bytes archive = ReadFileBytes(temp / "src.pbo");
-    pbo::Header header;
-    ASSERT_EQ(pbo::ParseHeader(archive, header), pbo::HeaderStatus::Ok);
+    core::Header header;
+    ASSERT_EQ(core::ParseHeader(archive, header), core::HeaderStatus::Ok);
     ASSERT_EQ(header.entries.size(), 6u);
     std::size_t sum = header.dataStart;
     for (const auto& e : header.entries) {
         const std::string path = temp / ("src\\" + e.name);
         EXPECT_EQ(static_cast<std::size_t>(e.dataSize),
-                  pbo::EncodeDataBlock(ReadFileBytes(path)).size())
+                  core::EncodeDataBlock(ReadFileBytes(path)).size())
             << e.name;
         sum += e.dataSize;
     }
@@ -155,8 +155,8 @@ TEST_F(PackerTest, MoreThan9999FilesAreAllPacked) {
         WriteTreeFile(temp.path(), "src\\" + std::to_string(i), {});
     WriteTreeFile(temp.path(), "src\\zz", {'z'});
     ASSERT_TRUE(packPlain(temp / "src", temp.path()));
-    pbo::Header header;
-    ASSERT_EQ(pbo::ParseHeader(ReadFileBytes(temp / "src.pbo"), header), pbo::HeaderStatus::Ok);
+    core::Header header;
+    ASSERT_EQ(core::ParseHeader(ReadFileBytes(temp / "src.pbo"), header), core::HeaderStatus::Ok);
     EXPECT_EQ(header.entries.size(), 10'021u);
 }
 

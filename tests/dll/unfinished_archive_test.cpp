@@ -14,7 +14,7 @@
 #include "worker_fixture.h"
 
 namespace kvr::test {
-namespace corpus = pbo::corpus;
+namespace corpus = support::corpus;
 namespace {
 
 Bytes Cut(const Bytes& bytes, std::size_t size) {
@@ -23,12 +23,12 @@ Bytes Cut(const Bytes& bytes, std::size_t size) {
 
 // Every entry of the image reads back whole, with a matching checksum.
 bool IsCompleteArchive(const Bytes& image) {
-    pbo::ArchiveReader reader(image);
-    if (reader.headerStatus() != pbo::HeaderStatus::Ok)
+    core::ArchiveReader reader(image);
+    if (reader.headerStatus() != core::HeaderStatus::Ok)
         return false;
     std::vector<std::uint8_t> contents;
     while (reader.hasNext()) {
-        if (reader.readNext(contents).status != pbo::EntryStatus::Ok)
+        if (reader.readNext(contents).status != core::EntryStatus::Ok)
             return false;
     }
     return reader.position() == image.size();
@@ -48,9 +48,9 @@ std::vector<StartCase> StartCases() {
     foreignMethod[6] = 'X';
     Bytes reservedSet = archive;
     reservedSet[6 + 8] = 1;
-    Bytes product(pbo::kProductBlockSize, 0);
-    std::copy(pbo::kProductMark.begin(), pbo::kProductMark.end(),
-              product.begin() + pbo::kProductMarkOffset);
+    Bytes product(core::kProductBlockSize, 0);
+    std::copy(core::kProductMark.begin(), core::kProductMark.end(),
+              product.begin() + core::kProductMarkOffset);
     return {
         {"nothing written yet", {}, true},
         {"the header alone", Cut(archive, header), true},
@@ -118,7 +118,7 @@ class WatchingFileSystem final : public FileSystem {
 
 struct PackerCase {
     const char* what;
-    pbo::PackMethod method;
+    core::PackMethod method;
 };
 
 class UnfinishedNameTest : public WorkerTest, public ::testing::WithParamInterface<PackerCase> {
@@ -183,8 +183,8 @@ TEST_P(UnfinishedNameTest, AFileOfTheUsersUnderThatNameIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPackers, UnfinishedNameTest,
-                         ::testing::Values(PackerCase{"compressing", pbo::PackMethod::Compressed},
-                                           PackerCase{"plain", pbo::PackMethod::Stored}),
+                         ::testing::Values(PackerCase{"compressing", core::PackMethod::Compressed},
+                                           PackerCase{"plain", core::PackMethod::Stored}),
                          [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace

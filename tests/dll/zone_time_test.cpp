@@ -12,7 +12,7 @@
 #include "worker_fixture.h"
 
 namespace kvr::test {
-namespace corpus = pbo::corpus;
+namespace corpus = support::corpus;
 namespace {
 
 constexpr std::int64_t kExampleUtc = 1120737600;  // 2005-07-07 12:00:00 UTC

@@ -9,7 +9,7 @@
 #include "little_endian.h"
 #include "token_stream.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 constexpr std::int32_t kStamp = 1120737600;
@@ -21,16 +21,16 @@ struct Item {
 };
 
 Bytes Build(const std::vector<Item>& items) {
-    std::vector<EntryRecord> records;
+    std::vector<core::EntryRecord> records;
     std::vector<Bytes> blocks;
     for (const auto& item : items) {
-        const auto method = item.stored ? PackMethod::Stored : PackMethod::Compressed;
-        blocks.push_back(PackedDataBlock(item.contents, method));
-        records.push_back(PackedRecord(item.name, item.contents.size(), kStamp, method));
+        const auto method = item.stored ? core::PackMethod::Stored : core::PackMethod::Compressed;
+        blocks.push_back(core::PackedDataBlock(item.contents, method));
+        records.push_back(core::PackedRecord(item.name, item.contents.size(), kStamp, method));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
     }
     Bytes image;
-    AppendHeader(image, records);
+    core::AppendHeader(image, records);
     for (const auto& block : blocks)
         image.insert(image.end(), block.begin(), block.end());
     return image;
@@ -63,14 +63,14 @@ std::size_t FieldOffset(std::size_t recordStart, std::size_t nameLength,
 
 DamagedArchive WithField(const std::string& label, Bytes image, std::size_t offset,
                          std::int32_t value) {
-    StoreU32Le(image.data() + offset, static_cast<std::uint32_t>(value));
+    core::StoreU32Le(image.data() + offset, static_cast<std::uint32_t>(value));
     return {DamageKind::SizeField, label, std::move(image)};
 }
 
 }  // namespace
 
 Bytes GoodContents() {
-    return corpus::Text(120, 7);
+    return support::corpus::Text(120, 7);
 }
 
 std::vector<NameCase> HostileNameCases() {
@@ -103,8 +103,8 @@ std::vector<NameCase> HostileNameCases() {
 }
 
 Bytes ArchiveWithHostileName(const std::string& hostile, bool stored) {
-    return Build(
-        {{hostile, corpus::FromString("hostile"), stored}, {kGoodName, GoodContents(), stored}});
+    return Build({{hostile, support::corpus::FromString("hostile"), stored},
+                  {kGoodName, GoodContents(), stored}});
 }
 
 Bytes ArchiveWithDuplicateName(const std::string& name, const Bytes& first, const Bytes& later) {
@@ -113,7 +113,7 @@ Bytes ArchiveWithDuplicateName(const std::string& name, const Bytes& first, cons
 
 Bytes ArchiveWithEmptyNameFirst() {
     // The record after the empty name would describe a good file, but it is data now.
-    Bytes image(kEndRecordSize, 0);
+    Bytes image(core::kEndRecordSize, 0);
     const Bytes rest = Build({GoodItem()});
     image.insert(image.end(), rest.begin(), rest.end());
     return image;
@@ -121,16 +121,16 @@ Bytes ArchiveWithEmptyNameFirst() {
 
 Bytes ArchiveWithLongName(std::size_t length) {
     std::string name(length, 'n');
-    return Build({{name, corpus::FromString("long")}, GoodItem()});
+    return Build({{name, support::corpus::FromString("long")}, GoodItem()});
 }
 
 Bytes SmallMixedArchive() {
     return Build({
-        {"a.txt", corpus::Text(40, 3)},
-        {"sub\\b.bin", corpus::BinaryLike(24, 4), true},
+        {"a.txt", support::corpus::Text(40, 3)},
+        {"sub\\b.bin", support::corpus::BinaryLike(24, 4), true},
         {"empty.txt", {}},
-        {"c.txt", corpus::Periodic(36, 5, 6)},
-        {"d.dat", corpus::FromString("stored!"), true},
+        {"c.txt", support::corpus::Periodic(36, 5, 6)},
+        {"d.dat", support::corpus::FromString("stored!"), true},
     });
 }
 
@@ -175,11 +175,13 @@ std::vector<DamagedArchive> BitFlippedArchives() {
 std::vector<DamagedArchive> SizeFieldArchives() {
     // First record "c.txt" (compressed, 50 bytes), second "s.bin" (stored, 30 bytes),
     // then the good entry.
-    const Bytes base =
-        Build({{"c.txt", corpus::Text(50, 9)}, {"s.bin", corpus::Random(30, 9), true}, GoodItem()});
+    const Bytes base = Build({{"c.txt", support::corpus::Text(50, 9)},
+                              {"s.bin", support::corpus::Random(30, 9), true},
+                              GoodItem()});
     const std::size_t first = 0;
-    const std::size_t second = 5 + kEndRecordSize;
-    const std::int32_t beyondExpansion = static_cast<std::int32_t>(MaxExpansion(base.size()) + 1);
+    const std::size_t second = 5 + core::kEndRecordSize;
+    const std::int32_t beyondExpansion =
+        static_cast<std::int32_t>(core::MaxExpansion(base.size()) + 1);
     const std::int32_t beyondImage = static_cast<std::int32_t>(base.size() + 1);
 
     struct Field {
@@ -209,19 +211,21 @@ std::vector<DamagedArchive> SizeFieldArchives() {
 }
 
 std::vector<DamagedArchive> ProductMarkArchives() {
-    Bytes block(kProductBlockSize, 0);
-    std::copy(kProductMark.begin(), kProductMark.end(), block.begin() + kProductMarkOffset);
+    Bytes block(core::kProductBlockSize, 0);
+    std::copy(core::kProductMark.begin(), core::kProductMark.end(),
+              block.begin() + core::kProductMarkOffset);
     std::vector<DamagedArchive> out;
     // The mark alone: 44 bytes (the mark ends the image), then the whole 46-byte block.
     out.push_back({DamageKind::ProductMarkOnly, "mark-ends-image",
-                   Bytes(block.begin(), block.begin() + kProductMarkOffset + kProductMark.size())});
+                   Bytes(block.begin(),
+                         block.begin() + core::kProductMarkOffset + core::kProductMark.size())});
     out.push_back({DamageKind::ProductMarkOnly, "block-alone", block});
     Bytes partial = block;
     const Bytes archive = SmallMixedArchive();
     partial.insert(partial.end(), archive.begin(), archive.begin() + 10);
     out.push_back({DamageKind::ProductMarkOnly, "block-then-cut-header", partial});
-    Bytes markAtEnd(kProductMarkOffset, 'x');
-    markAtEnd.insert(markAtEnd.end(), kProductMark.begin(), kProductMark.end() - 1);
+    Bytes markAtEnd(core::kProductMarkOffset, 'x');
+    markAtEnd.insert(markAtEnd.end(), core::kProductMark.begin(), core::kProductMark.end() - 1);
     out.push_back({DamageKind::ProductMarkOnly, "mark-cut-short", markAtEnd});
     return out;
 }
@@ -235,4 +239,4 @@ std::vector<DamagedArchive> AllDamagedArchives() {
     return all;
 }
 
-}  // namespace pbo::reliability
+}  // namespace reliability

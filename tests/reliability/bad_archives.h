@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pbo::reliability {
+namespace reliability {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -71,4 +71,4 @@ std::vector<DamagedArchive> ProductMarkArchives();
 
 std::vector<DamagedArchive> AllDamagedArchives();
 
-}  // namespace pbo::reliability
+}  // namespace reliability

@@ -17,7 +17,7 @@
 
 #include "bad_archives.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ TEST_F(PboTool, EndsEveryDamagedArchiveWithACleanExitCode) {
 }
 
 }  // namespace
-}  // namespace pbo::reliability
+}  // namespace reliability

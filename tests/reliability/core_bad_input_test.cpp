@@ -11,7 +11,7 @@
 #include "entry_name.h"
 #include "token_stream.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 struct Outcome {
@@ -23,11 +23,11 @@ struct Outcome {
 // what the image can justify and that the walk ends.
 Outcome ReadAll(const Bytes& image) {
     Outcome out;
-    ArchiveReader reader(image);
+    core::ArchiveReader reader(image);
     const std::size_t records = reader.header().entries.size();
-    EXPECT_LE(records * kEndRecordSize, image.size() + kEndRecordSize);
-    out.damaged = reader.headerStatus() != HeaderStatus::Ok;
-    const std::size_t allowance = MaxExpansion(image.size()) + kMaxMatch;
+    EXPECT_LE(records * core::kEndRecordSize, image.size() + core::kEndRecordSize);
+    out.damaged = reader.headerStatus() != core::HeaderStatus::Ok;
+    const std::size_t allowance = core::MaxExpansion(image.size()) + core::kMaxMatch;
     std::vector<std::uint8_t> contents;
     std::size_t steps = 0;
     while (reader.hasNext()) {
@@ -36,9 +36,9 @@ Outcome ReadAll(const Bytes& image) {
             break;
         }
         const std::string name = reader.nextRecord().name;
-        const EntryResult result = reader.readNext(contents);
+        const core::EntryResult result = reader.readNext(contents);
         EXPECT_LE(contents.capacity(), std::max<std::size_t>(allowance, image.size()));
-        if (result.status != EntryStatus::Ok)
+        if (result.status != core::EntryStatus::Ok)
             out.damaged = true;
         out.entries.emplace_back(name, contents);
     }
@@ -54,7 +54,7 @@ TEST(HostileNames, AreRefusedAndTheGoodEntryAfterThemIsRead) {
             const Outcome got = ReadAll(ArchiveWithHostileName(c.name, stored));
             EXPECT_FALSE(got.damaged);
             ASSERT_EQ(got.entries.size(), 2u);
-            EXPECT_FALSE(IsSafeEntryName(got.entries[0].first));
+            EXPECT_FALSE(core::IsSafeEntryName(got.entries[0].first));
             EXPECT_EQ(got.entries[1].first, kGoodName);
             EXPECT_EQ(got.entries[1].second, GoodContents());
         }
@@ -72,7 +72,7 @@ TEST(HostileNames, ANameOver255BytesIsCutAndTheNextRecordStillFound) {
         const Outcome got = ReadAll(ArchiveWithLongName(length));
         EXPECT_FALSE(got.damaged) << length;
         ASSERT_EQ(got.entries.size(), 2u);
-        EXPECT_EQ(got.entries[0].first, std::string(kMaxNameLength, 'n'));
+        EXPECT_EQ(got.entries[0].first, std::string(core::kMaxNameLength, 'n'));
         EXPECT_EQ(got.entries[1].second, GoodContents());
     }
 }
@@ -104,4 +104,4 @@ TEST(DamagedArchives, EveryCaseEndsCleanlyWithinTheImage) {
 }
 
 }  // namespace
-}  // namespace pbo::reliability
+}  // namespace reliability

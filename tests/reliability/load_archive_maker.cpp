@@ -24,21 +24,21 @@ void Write(std::ofstream& out, const std::vector<std::uint8_t>& bytes) {
 }
 
 int MakeMany(const char* path, long entries) {
-    std::vector<pbo::EntryRecord> records;
+    std::vector<core::EntryRecord> records;
     std::vector<std::vector<std::uint8_t>> blocks;
     for (long i = 0; i < entries; ++i) {
-        const auto contents = pbo::corpus::Text(150 + static_cast<std::size_t>(i % 100),
-                                                static_cast<std::uint32_t>(i));
+        const auto contents = support::corpus::Text(150 + static_cast<std::size_t>(i % 100),
+                                                    static_cast<std::uint32_t>(i));
         char name[64];
         std::snprintf(name, sizeof name, "d%ld\\f%ld.txt", i / 1000, i);
-        blocks.push_back(pbo::PackedDataBlock(contents, pbo::PackMethod::Compressed));
+        blocks.push_back(core::PackedDataBlock(contents, core::PackMethod::Compressed));
         records.push_back(
-            pbo::PackedRecord(name, contents.size(), kStamp, pbo::PackMethod::Compressed));
+            core::PackedRecord(name, contents.size(), kStamp, core::PackMethod::Compressed));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
     }
     std::ofstream out(path, std::ios::binary);
     std::vector<std::uint8_t> header;
-    pbo::AppendHeader(header, records);
+    core::AppendHeader(header, records);
     Write(out, header);
     for (const auto& block : blocks)
         Write(out, block);
@@ -48,14 +48,14 @@ int MakeMany(const char* path, long entries) {
 int MakeBig(const char* path, long mebibytes) {
     const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
     std::vector<std::uint8_t> header;
-    const pbo::EntryRecord record =
-        pbo::PackedRecord("big.bin", size, kStamp, pbo::PackMethod::Stored);
-    pbo::AppendHeader(header, std::span(&record, 1));
+    const core::EntryRecord record =
+        core::PackedRecord("big.bin", size, kStamp, core::PackMethod::Stored);
+    core::AppendHeader(header, std::span(&record, 1));
     std::ofstream out(path, std::ios::binary);
     Write(out, header);
     // Distinct 1 MiB pieces, so that no two stretches of the file are alike.
     for (long i = 0; i < mebibytes; ++i)
-        Write(out, pbo::corpus::Text(1 << 20, static_cast<std::uint32_t>(i + 1)));
+        Write(out, support::corpus::Text(1 << 20, static_cast<std::uint32_t>(i + 1)));
     return out ? 0 : 1;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace pbo::reliability {
+namespace reliability {
 
 CaseWatchdog::CaseWatchdog(std::chrono::seconds limit)
     : limit_(limit), thread_([this] { watch(); }) {}
@@ -49,4 +49,4 @@ void CaseWatchdog::watch() {
     }
 }
 
-}  // namespace pbo::reliability
+}  // namespace reliability

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace pbo::reliability {
+namespace reliability {
 
 class CaseWatchdog {
   public:
@@ -36,4 +36,4 @@ class CaseWatchdog {
     std::thread thread_;
 };
 
-}  // namespace pbo::reliability
+}  // namespace reliability

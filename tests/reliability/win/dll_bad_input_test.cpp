@@ -11,7 +11,7 @@
 #include "case_watchdog.h"
 #include "worker_fixture.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 using kvr::test::PathExists;
@@ -155,4 +155,4 @@ TEST_F(DecompressBadInput, EveryDamagedArchiveEndsCleanly) {
 }
 
 }  // namespace
-}  // namespace pbo::reliability
+}  // namespace reliability

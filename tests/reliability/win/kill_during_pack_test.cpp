@@ -13,7 +13,7 @@
 #include "corpus.h"
 #include "temp_folder.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 using kvr::test::Bytes;
@@ -82,10 +82,10 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
     // 24 files of 512 KiB: long enough under Wine to be caught in every phase.
     for (int i = 0; i < 24; ++i)
         WriteTreeFile(temp.path(), "src\\part" + std::to_string(i) + ".bin",
-                      corpus::Mixed(512 * 1024, static_cast<std::uint32_t>(i + 1)));
-    const Bytes userContents = corpus::Text(3000, 42);
-    const PackItem item{"user.txt", userContents, 1120737600};
-    const Bytes userArchive = BuildArchive(std::span(&item, 1), PackMethod::Compressed);
+                      support::corpus::Mixed(512 * 1024, static_cast<std::uint32_t>(i + 1)));
+    const Bytes userContents = support::corpus::Text(3000, 42);
+    const core::PackItem item{"user.txt", userContents, 1120737600};
+    const Bytes userArchive = core::BuildArchive(std::span(&item, 1), core::PackMethod::Compressed);
     const std::string archive = temp / "out\\src.pbo";
     const std::string backup = archive + ".bak";
 
@@ -171,4 +171,4 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
 }
 
 }  // namespace
-}  // namespace pbo::reliability
+}  // namespace reliability

@@ -11,7 +11,7 @@
 #include "unique_handle.h"
 #include "worker_fixture.h"
 
-namespace pbo::reliability {
+namespace reliability {
 namespace {
 
 using kvr::test::Bytes;
@@ -27,8 +27,8 @@ class PackFault : public kvr::test::WorkerTest {
         WorkerTest::SetUp();
         // Large enough that encoding one file outlasts the race timer and the progress
         // pump's interval together, however fast the encoder.
-        WriteTreeFile(temp.path(), "src\\first.bin", corpus::Text(4'000'000, 1));
-        WriteTreeFile(temp.path(), "src\\second.bin", corpus::Text(4'000'000, 2));
+        WriteTreeFile(temp.path(), "src\\first.bin", support::corpus::Text(4'000'000, 1));
+        WriteTreeFile(temp.path(), "src\\second.bin", support::corpus::Text(4'000'000, 2));
         WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
     }
     std::string archive() const { return temp / "out\\src.pbo"; }
@@ -201,4 +201,4 @@ TEST_F(PackFault, ANameTakenBeforeTheRenameLeavesTheUserArchiveAsBackup) {
 }
 
 }  // namespace
-}  // namespace pbo::reliability
+}  // namespace reliability
