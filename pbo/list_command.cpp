@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 
 #include "archive_format.h"
 #include "commands.h"
+#include "entry_data.h"
 #include "exit_code.h"
-#include "mapped_file.h"
 #include "native_names.h"
+#include "opened_archive.h"
 #include "report.h"
 #include "time_stamp.h"
 
@@ -83,7 +83,7 @@ void PrintTable(const core::Header& header) {
     for (const auto& e : header.entries) {
         names.push_back(EscapedName(e.name));
         nameWidth = std::max(nameWidth, names.back().size());
-        size += EntryFileSize(e);
+        size += core::FileSizeOf(e);
         packed += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
     char line[128];
@@ -95,7 +95,7 @@ void PrintTable(const core::Header& header) {
         const auto& e = header.entries[i];
         std::cout << names[i] << std::string(nameWidth - names[i].size(), ' ');
         std::snprintf(line, sizeof line, "  %-10s  %12llu  %12lld  %s\n", MethodName(e),
-                      static_cast<unsigned long long>(EntryFileSize(e)),
+                      static_cast<unsigned long long>(core::FileSizeOf(e)),
                       static_cast<long long>(e.dataSize), FormatStampUtc(e.timeStamp).c_str());
         std::cout << line;
     }
@@ -109,7 +109,7 @@ void PrintTable(const core::Header& header) {
 
 void PrintPorcelain(const core::Header& header) {
     for (const auto& e : header.entries)
-        std::cout << EscapedName(e.name) << '\t' << MethodName(e) << '\t' << EntryFileSize(e)
+        std::cout << EscapedName(e.name) << '\t' << MethodName(e) << '\t' << core::FileSizeOf(e)
                   << '\t' << e.dataSize << '\t' << FormatStampUtc(e.timeStamp) << '\n';
 }
 
@@ -123,10 +123,10 @@ void PrintJson(const std::string& archive, const core::Header& header, bool prod
         std::string time = FormatStampUtc(e.timeStamp);
         time[10] = 'T';
         std::cout << (i ? ",\n  " : "\n  ") << "{\"name\": " << JsonString(e.name)
-                  << ", \"method\": \"" << MethodName(e) << "\", \"size\": " << EntryFileSize(e)
+                  << ", \"method\": \"" << MethodName(e) << "\", \"size\": " << core::FileSizeOf(e)
                   << ", \"dataSize\": " << e.dataSize << ", \"timeStamp\": " << e.timeStamp
                   << ", \"time\": \"" << time << "Z\"}";
-        size += EntryFileSize(e);
+        size += core::FileSizeOf(e);
         packed += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
     std::cout << "],\n \"totals\": {\"entries\": " << header.entries.size()
@@ -138,15 +138,13 @@ void PrintJson(const std::string& archive, const core::Header& header, bool prod
 
 int ListOne(const std::string& archive, const Options& options, bool several, bool first) {
     const auto path = PathFromUtf8(archive);
-    MappedFile mapped;
-    std::optional<core::ArchiveReader> opened;
-    if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
+    OpenedArchive opened;
+    if (const int code = opened.open(path, ShortHeader::Accept); code != kExitOk)
         return code;
-    const std::span<const std::uint8_t> image = mapped.bytes();
-    const core::Header& header = opened->header();
-    const core::HeaderStatus status = opened->headerStatus();
+    const std::span<const std::uint8_t> image = opened.image();
+    const core::Header& header = opened.header();
     std::vector<std::string> problems;
-    if (status == core::HeaderStatus::Truncated)
+    if (opened.headerStatus() == core::HeaderStatus::Truncated)
         problems.push_back(DescribeTruncatedHeader(header));
     else
         problems = DataSizeProblems(header, image.size());
