@@ -31,20 +31,19 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 }
 
 int InfoOne(const std::string& archive) {
-    const auto path = PathFromUtf8(archive);
     OpenedArchive opened;
-    if (const int code = opened.open(path, ShortHeader::Accept); code != kExitOk)
+    if (const int code = opened.open(PathFromUtf8(archive), ShortHeader::Accept); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = opened.image();
-    const core::Header& header = opened.header();
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
     const bool hasBlock = core::HasProductBlock(image);
     if (hasBlock)
         PrintProductBlock(image.first(core::kProductBlockSize));
     else
         std::cout << "product block:  none\n";
+    const core::Header& header = opened.header();
     if (opened.headerStatus() == core::HeaderStatus::Truncated) {
-        ReportError(path, DescribeTruncatedHeader(header));
+        ReportError(PathFromUtf8(archive), DescribeTruncatedHeader(header));
         return kExitDamaged;
     }
     std::size_t compressed = 0;
