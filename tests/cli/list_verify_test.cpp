@@ -75,6 +75,53 @@ TEST(List, EscapesControlBytesInNames) {
     EXPECT_EQ(verify.err.find('\x1b'), std::string::npos);
 }
 
+// How --json writes a name: ASCII only, so that two different names never read
+// the same once parsed, and a name that is not UTF-8 carries its bytes in hex.
+struct JsonNameCase {
+    const char* label;
+    const char* name;
+    const char* json;  // what follows "name": in the entry's object
+};
+
+TEST(List, JsonNamesReadBackAsTheirBytes) {
+    const JsonNameCase cases[] = {
+        {"ascii with quote and backslash", "a\"b\\c.txt", R"("a\"b\\c.txt", "method")"},
+        {"utf8 e acute", "caf\xc3\xa9.txt", R"("caf\u00e9.txt", "method")"},
+        {"latin1 e acute is not utf8", "caf\xe9.txt",
+         R"("caf\ufffd.txt", "nameHex": "636166e92e747874", "method")"},
+        {"beyond the basic plane", "\xf0\x9f\x98\x80.txt", R"("\ud83d\ude00.txt", "method")"},
+        {"overlong slash is not utf8",
+         "a\xc0\xaf"
+         "b",
+         R"("a\ufffd\ufffdb", "nameHex": "61c0af62", "method")"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Bytes x = support::corpus::FromString("x");
+        WriteFile(dir / "a.pbo",
+                  core::BuildArchive(std::vector<core::PackItem>{{c.name, x, 0}},
+                                     core::PackMethod::Stored),
+                  0);
+        const auto run = RunTool({"list", "--json", (dir / "a.pbo").string()});
+        EXPECT_NE(run.out.find(std::string("{\"name\": ") + c.json), std::string::npos)
+            << c.label << ": " << run.out;
+        EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        })) << c.label;
+    }
+}
+
+TEST(List, JsonOfSeveralArchivesStaysValidWhenOneIsMissing) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Stored), 0);
+    const auto run = RunTool({"list", "--json", (dir / "missing.pbo").string(),
+                              (dir / "a.pbo").string(), (dir / "missing2.pbo").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out.substr(0, 2), "[{") << run.out;
+    EXPECT_EQ(run.out.find("[,"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 4), "]}]\n") << run.out;
+}
+
 struct SizeFieldCase {
     const char* label;
     std::size_t entry;  // whose data size is changed
