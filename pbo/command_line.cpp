@@ -39,9 +39,9 @@ constexpr CommandForm kCommands[] = {
     {"unpack", 2, kAny,
      "pbo unpack [--force | --keep] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
      "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
-     "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
-     "  case ignored). Existing files are not overwritten: --force replaces them,\n"
-     "  --keep leaves them and skips their entries. A product block goes to\n"
+     "  (\"scripts\\*.sqs\", or \"scripts\" for all under it; letter case ignored;\n"
+     "  the rules of pack's patterns). Existing files are not overwritten: --force\n"
+     "  replaces them, --keep leaves them and skips their entries. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
      "  (default: one per processor).\n"},
     {"cat", 2, 2,
@@ -53,8 +53,11 @@ constexpr CommandForm kCommands[] = {
      "  Packs DIR into ARCHIVE, every file compressed (--plain: stored; --auto:\n"
      "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
      "  is kept as ARCHIVE.bak unless --no-backup. --exclude and the lines of\n"
-     "  DIR/.pboignore leave out what they match (a pattern without \"/\" or \"\\\"\n"
-     "  matches a name at any depth). --dry-run lists what would be packed.\n"
+     "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
+     "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
+     "  ? is one character; a pattern without \"/\" or \"\\\" matches a name at any\n"
+     "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
+     "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N.\n"},

@@ -56,7 +56,7 @@ bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std
         bool matched = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             // Archives come from Windows, where letter case does not tell names apart.
-            if (MatchesPattern(pattern, entries[i].name, /*ignoreCase=*/true)) {
+            if (MatchesEntry(pattern, entries[i].name, /*ignoreCase=*/true)) {
                 plan.entries[i] = Plan::Write;
                 matched = true;
             }
@@ -68,12 +68,6 @@ bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std
     }
     return true;
 }
-
-#ifdef _WIN32
-constexpr bool kNamesIgnoreCase = true;
-#else
-constexpr bool kNamesIgnoreCase = false;
-#endif
 
 // Marks the selected entries that cannot be written under their names here: names
 // that cannot be files, and names that this system cannot tell from an earlier
