@@ -100,13 +100,21 @@ const char* MethodName(const core::EntryRecord& e) {
     return e.compressed() ? "compressed" : "stored";
 }
 
+// The columns a name takes on a terminal: one per character, not per byte
+// (UTF-8 continuation bytes take none).
+std::size_t Columns(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 void PrintTable(const core::Header& header) {
     std::size_t nameWidth = 4;
     std::uint64_t size = 0, packed = 0;
     std::vector<std::string> names;
     for (const auto& e : header.entries) {
         names.push_back(EscapedName(e.name));
-        nameWidth = std::max(nameWidth, names.back().size());
+        nameWidth = std::max(nameWidth, Columns(names.back()));
         size += core::FileSizeOf(e);
         packed += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
@@ -117,7 +125,7 @@ void PrintTable(const core::Header& header) {
     std::cout << line;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto& e = header.entries[i];
-        std::cout << names[i] << std::string(nameWidth - names[i].size(), ' ');
+        std::cout << names[i] << std::string(nameWidth - Columns(names[i]), ' ');
         std::snprintf(line, sizeof line, "  %-10s  %12llu  %12lld  %s\n", MethodName(e),
                       static_cast<unsigned long long>(core::FileSizeOf(e)),
                       static_cast<long long>(e.dataSize), FormatStampUtc(e.timeStamp).c_str());

@@ -38,6 +38,22 @@ TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
               "2 entries                      2003          2003\n");
 }
 
+TEST(List, PadsNamesByCharactersAndCountsOneEntry) {
+    TempDir dir;
+    const Bytes x = support::corpus::FromString("x");
+    WriteFile(dir / "a.pbo",
+              BuildArchive(std::vector<core::PackItem>{{"\xc3\xa4\xc3\xa4\xc3\xa4.txt", x, 0}},
+                           core::PackMethod::Stored),
+              0);
+    const auto run = RunTool({"list", (dir / "a.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "NAME     METHOD              SIZE        PACKED  TIME (UTC)\n"
+              "\xc3\xa4\xc3\xa4\xc3\xa4.txt  stored                 1             1  "
+              "1970-01-01 00:00:00\n"
+              "1 entry                         1             1\n");
+}
+
 TEST(List, PorcelainAndJsonAreForScripts) {
     TempDir dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
