@@ -44,6 +44,11 @@ constexpr CommandForm kCommands[] = {
      "  replaces them, --keep leaves them and skips their entries. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
      "  (default: one per processor).\n"},
+    {"diff", 2, 2,
+     "pbo diff ARCHIVE1 ARCHIVE2\n"
+     "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
+     "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
+     "  there are any.\n"},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
      "  Writes one entry's contents to standard output.\n"},
@@ -66,7 +71,7 @@ constexpr CommandForm kCommands[] = {
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
     "Commands:\n"
-    "  list, info, verify, unpack, cat, pack   (pbo help COMMAND for each)\n"
+    "  list, info, verify, unpack, cat, diff, pack   (pbo help COMMAND for each)\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
     "  -v, --verbose    name each item left out of a pack\n"
@@ -296,6 +301,8 @@ int RunCommandLine(const std::vector<std::string>& words) {
         return UnpackArchive(ops[0], ops[1], {ops.begin() + 2, ops.end()}, options);
     if (c == "cat")
         return CatEntry(ops[0], ops[1], options);
+    if (c == "diff")
+        return DiffArchives(ops[0], ops[1], options);
     return PackFolder(ops[0], ops[1], options);
 }
 

@@ -368,5 +368,63 @@ TEST(SeveralArchives, AreListedAndVerifiedInTurn) {
     EXPECT_NE(info.out.find("archive:        " + b), std::string::npos) << info.out;
 }
 
+// pbo diff compares by name and by content, whatever the methods.
+struct DiffCase {
+    const char* label;
+    std::vector<core::PackItem> after;
+    core::PackMethod method;
+    int exitCode;
+    const char* out;
+};
+
+TEST(Diff, NamesWhatWasAddedRemovedAndChanged) {
+    const Bytes one = support::corpus::FromString("one"), two = support::corpus::FromString("two");
+    const Bytes text = support::corpus::Text(5000, 4);
+    Bytes textChanged = text;
+    textChanged[4000] ^= 1;
+    const std::vector<core::PackItem> before{{"a.txt", one, 0}, {"b.txt", text, 0}};
+    const DiffCase cases[] = {
+        {"same entries, other method and times",
+         {{"a.txt", one, 9}, {"b.txt", text, 9}},
+         core::PackMethod::Stored,
+         0,
+         ""},
+        {"one changed in one byte",
+         {{"a.txt", one, 0}, {"b.txt", textChanged, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "M b.txt\n0 added, 0 removed, 1 changed\n"},
+        {"added and removed",
+         {{"b.txt", text, 0}, {"c.txt", two, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "- a.txt\n+ c.txt\n1 added, 1 removed, 0 changed\n"},
+        {"letter case is a new name",
+         {{"A.txt", one, 0}, {"b.txt", text, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "+ A.txt\n- a.txt\n1 added, 1 removed, 0 changed\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.pbo", BuildArchive(before, core::PackMethod::Compressed), 0);
+        WriteFile(dir / "b.pbo", BuildArchive(c.after, c.method), 0);
+        const auto run = RunTool({"diff", (dir / "a.pbo").string(), (dir / "b.pbo").string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.label;
+    }
+}
+
+TEST(Diff, ADamagedArchiveIsReportedNotCompared) {
+    TempDir dir;
+    const Bytes image = Sample(core::PackMethod::Compressed);
+    WriteFile(dir / "a.pbo", image, 0);
+    WriteFile(dir / "cut.pbo", Bytes(image.begin(), image.end() - 10), 0);
+    const auto run = RunTool({"diff", (dir / "a.pbo").string(), (dir / "cut.pbo").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("sub\\b.txt: damaged"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace pbo::test
