@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -36,9 +37,10 @@ constexpr CommandForm kCommands[] = {
      "  Expands every entry and tests every checksum and data size; reports\n"
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
-    {"unpack", 2, kAny,
-     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
-     "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
+    {"unpack", 1, kAny,
+     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE [DIR [PATTERN...]]\n"
+     "  Writes the entries under DIR (default: a folder named after the archive,\n"
+     "  in the current one); with PATTERNs only the entries they match\n"
      "  (\"scripts\\*.sqs\", or \"scripts\" for all under it; letter case ignored;\n"
      "  the rules of pack's patterns). Existing files are not overwritten: --force\n"
      "  replaces them, --keep leaves them and skips their entries. A product block goes to\n"
@@ -192,6 +194,15 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.jobs = ParseJobs(value);
 }
 
+// "mods/mymod.pbo" unpacks into "mymod" in the current folder; a name without an
+// extension gets one, so that the folder is never the archive itself.
+std::string DefaultUnpackFolder(const std::string& archive) {
+    const std::filesystem::path name = PathFromUtf8(archive).filename();
+    if (!name.has_extension())
+        return Utf8FromPath(name) + ".unpacked";
+    return Utf8FromPath(name.stem());
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& words) {
@@ -298,7 +309,9 @@ int RunCommandLine(const std::vector<std::string>& words) {
     if (c == "verify")
         return VerifyArchives(ExpandArchiveOperands(ops), options);
     if (c == "unpack")
-        return UnpackArchive(ops[0], ops[1], {ops.begin() + 2, ops.end()}, options);
+        return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
+                             {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()},
+                             options);
     if (c == "cat")
         return CatEntry(ops[0], ops[1], options);
     if (c == "diff")

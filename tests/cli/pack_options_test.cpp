@@ -214,6 +214,25 @@ TEST(UnpackSelection, AFolderNameSelectsEverythingUnderIt) {
               (std::vector<std::string>{"scripts/ai/think.sqs", "scripts/init.sqs"}));
 }
 
+TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    fs::create_directories(dir / "mods");
+    ASSERT_EQ(
+        RunTool({"pack", (dir / "src").string(), (dir / "mods" / "my.mod.pbo").string()}).exitCode,
+        0);
+    fs::copy_file(dir / "mods" / "my.mod.pbo", dir / "mods" / "plain");
+    fs::create_directories(dir / "work");
+    RunSetup inWork;
+    inWork.workingFolder = (dir / "work").string();
+    for (const char* archive : {"my.mod.pbo", "plain"}) {
+        const auto run = RunTool({"unpack", (dir / "mods" / archive).string()}, inWork);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(FilesUnder(dir / "work"),
+              (std::vector<std::string>{"my.mod/a.txt", "plain.unpacked/a.txt"}));
+}
+
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
     TempDir dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
