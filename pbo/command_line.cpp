@@ -8,6 +8,7 @@
 #include "exit_code.h"
 #include "native_names.h"
 #include "ordered_jobs.h"
+#include "standard_output.h"
 
 namespace pbo {
 
@@ -308,6 +309,8 @@ int RunCommandLine(const std::vector<std::string>& words) {
         return InfoArchives(ExpandArchiveOperands(ops), options);
     if (c == "verify")
         return VerifyArchives(ExpandArchiveOperands(ops), options);
+    if (c == "unpack" && ops.size() == 1 && IsStandardStream(ops[0]))
+        return UsageError("unpack from standard input needs a folder to unpack into");
     if (c == "unpack")
         return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
                              {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "archive_reader.h"
 #include "mapped_file.h"
@@ -24,17 +25,20 @@ class OpenedArchive {
     // kExitOk, or the exit code after reporting why not (kExitFailure when the file
     // cannot be read, kExitDamaged for an empty file or a refused short header).
     // The header is read whenever the file could be mapped, so a refused short
-    // header can still be described.
+    // header can still be described. The path "-" reads standard input whole.
     int open(const std::filesystem::path& path, ShortHeader shortHeader);
 
     bool headerRead() const { return reader_.has_value(); }
-    std::span<const std::uint8_t> image() const { return mapped_.bytes(); }
+    std::span<const std::uint8_t> image() const {
+        return piped_.empty() ? mapped_.bytes() : std::span<const std::uint8_t>(piped_);
+    }
     core::ArchiveReader& reader() { return *reader_; }
     const core::Header& header() const { return reader_->header(); }
     core::HeaderStatus headerStatus() const { return reader_->headerStatus(); }
 
   private:
     MappedFile mapped_;
+    std::vector<std::uint8_t> piped_;  // standard input, which cannot be mapped
     std::optional<core::ArchiveReader> reader_;
 };
 

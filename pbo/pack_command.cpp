@@ -16,6 +16,7 @@
 #include "parallel_pack.h"
 #include "progress_bar.h"
 #include "report.h"
+#include "standard_output.h"
 #include "time_stamp.h"
 
 namespace pbo {
@@ -239,8 +240,42 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
 
 }  // namespace
 
+namespace {
+
+// The archive's header is written last, over its start, so it is packed into a
+// file in the temporary folder first and then copied out whole; the file goes
+// when this returns or unwinds.
+int PackToStandardOutput(const std::string& folderText, const Options& options) {
+    std::error_code ec;
+    const fs::path temporaryFolder = fs::temp_directory_path(ec);
+    if (ec) {
+        ReportError("standard output", "no folder for a temporary file: " + ec.message());
+        return kExitFailure;
+    }
+    const TemporaryArchive staged(temporaryFolder / "pbo-standard-output.pbo");
+    Options toFile = options;
+    toFile.noBackup = true;
+    const int code = PackFolder(folderText, Utf8FromPath(staged.path()), toFile);
+    if (code != kExitOk)
+        return code;
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!ReadWholeFile(staged.path(), bytes, reason)) {
+        ReportError(staged.path(), reason);
+        return kExitFailure;
+    }
+    UseBinaryStdout();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        return kExitFailure;  // main reports why when it flushes stdout
+    return kExitOk;
+}
+
+}  // namespace
+
 int PackFolder(const std::string& folderText, const std::string& archiveText,
                const Options& options) {
+    if (IsStandardStream(archiveText) && !options.dryRun)
+        return PackToStandardOutput(folderText, options);
     const fs::path folder = PathFromUtf8(folderText);
     const fs::path archive = PathFromUtf8(archiveText);
     std::error_code ec;

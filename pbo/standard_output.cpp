@@ -14,6 +14,26 @@
 
 namespace pbo {
 
+bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason) {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    bytes.clear();
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        errno = 0;
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk) {
+            if (std::ferror(stdin)) {
+                reason = ReasonFromErrno(errno, "read failed");
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
 void UseBinaryStdout() {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);

@@ -233,6 +233,36 @@ TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
               (std::vector<std::string>{"my.mod/a.txt", "plain.unpacked/a.txt"}));
 }
 
+TEST(StandardStreams, DashIsStandardInputOrOutput) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    WriteFile(dir / "src" / "sub" / "b.txt", support::corpus::Text(3000, 2), 0);
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "file.pbo").string()}).exitCode, 0);
+
+    RunSetup toFile;
+    toFile.stdoutPath = (dir / "piped.pbo").string();
+    EXPECT_EQ(RunTool({"pack", (dir / "src").string(), "-"}, toFile).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir / "piped.pbo"), ReadFile(dir / "file.pbo"));
+    EXPECT_FALSE(fs::exists(dir / "-"));
+
+    RunSetup fromFile;
+    fromFile.stdinPath = (dir / "file.pbo").string();
+    const auto list = RunTool({"list", "--porcelain", "-"}, fromFile);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(list.out.substr(0, list.out.find('\t')), "a.txt");
+    EXPECT_EQ(RunTool({"verify", "-"}, fromFile).exitCode, 0);
+    const auto unpack = RunTool({"unpack", "-", (dir / "out").string()}, fromFile);
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+
+    RunSetup empty;
+    empty.stdinPath = "/dev/null";
+    const auto nothing = RunTool({"list", "-"}, empty);
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_NE(nothing.err.find("standard input: empty file, not an archive"), std::string::npos)
+        << nothing.err;
+}
+
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
     TempDir dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);

@@ -59,7 +59,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
     if (pid == 0) {
         // The child: only async-signal-safe calls until exec, but for setenv,
         // which is fine in a single-threaded test.
-        const int in = open("/dev/null", O_RDONLY);
+        const int in =
+            open(setup.stdinPath.empty() ? "/dev/null" : setup.stdinPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0)

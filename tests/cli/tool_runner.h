@@ -21,15 +21,15 @@ struct RunSetup {
     std::vector<std::string> env;      // "NAME=value", added to the environment
     std::uintmax_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes: a disk that fills up
     std::string stdoutPath;            // instead of capturing stdout ("/dev/full")
+    std::string stdinPath;             // stdin read from this file; empty: closed
     std::string workingFolder;         // the child's current folder
     // Runs in the parent once the child is started, with its process id.
     std::function<void(pid_t)> whileRunning;
 };
 
-// Runs the tool with `args`, stdin closed, stdout and stderr captured; kills it
-// when it has not finished within 60 seconds. The tool is the one this build
-// made, or the one the PBO_TOOL environment variable names (to run the same
-// tests against another build).
+// Runs the tool with `args`, stdin closed (or from setup.stdinPath), stdout and stderr captured;
+// kills it when it has not finished within 60 seconds. The tool is the one this build made, or the
+// one the PBO_TOOL environment variable names (to run the same tests against another build).
 ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup = {});
 
 }  // namespace pbo::test
