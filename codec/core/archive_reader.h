@@ -39,6 +39,23 @@ class ArchiveReader {
         return ReadEntryData(in_, header_.entries[next_++], contents, onGroup);
     }
 
+    // Moves past the next entry's data block without keeping its contents: a
+    // stored block is stepped over by its size, a token block expanded into
+    // `scratch` to find its end. The result is ShortData for a stored block that
+    // the image cuts short.
+    template <class Buffer>
+    EntryResult skipNext(Buffer& scratch) {
+        const EntryRecord& entry = header_.entries[next_];
+        if (BlockKindOf(entry) != BlockKind::Stored || entry.dataSize < 0)
+            return readNext(scratch);
+        ++next_;
+        EntryResult result;
+        const auto size = static_cast<std::size_t>(entry.dataSize);
+        if (in_.takeUpTo(size).size() < size)
+            result.status = EntryStatus::ShortData;
+        return result;
+    }
+
   private:
     Header header_;
     HeaderStatus status_;

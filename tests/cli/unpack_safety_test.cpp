@@ -211,5 +211,60 @@ TEST(Cat, WritesNothingForADamagedEntry) {
     EXPECT_TRUE(run.out.empty());
 }
 
+// An archive of entries each packed its own way, with a data size field set
+// apart from the block where `dataSizeDelta` says so.
+struct MixedItem {
+    const char* name;
+    Bytes contents;
+    core::PackMethod method;
+    std::int32_t dataSizeDelta = 0;
+};
+
+Bytes MixedArchive(const std::vector<MixedItem>& items) {
+    std::vector<core::EntryRecord> records;
+    Bytes data;
+    for (const auto& item : items) {
+        const Bytes block = core::PackedDataBlock(item.contents, item.method);
+        records.push_back(core::PackedRecord(item.name, item.contents.size(), 0, item.method));
+        records.back().dataSize = static_cast<std::int32_t>(block.size()) + item.dataSizeDelta;
+        data.insert(data.end(), block.begin(), block.end());
+    }
+    Bytes image;
+    core::AppendHeader(image, records);
+    image.insert(image.end(), data.begin(), data.end());
+    return image;
+}
+
+// cat goes straight to an entry where the data sizes place it for certain, and
+// walks the blocks where they may not: the bytes are the entry's either way.
+TEST(Cat, FindsTheEntryWhereverTheDataSizesPlaceIt) {
+    using M = core::PackMethod;
+    const Bytes big = support::corpus::Random(300000, 1), text = support::corpus::Text(9000, 2);
+    const Bytes want = support::corpus::Text(7000, 3);
+    struct Case {
+        const char* label;
+        std::vector<MixedItem> items;
+    };
+    const Case cases[] = {
+        {"after stored entries",
+         {{"s1", big, M::Stored}, {"s2", big, M::Stored}, {"t", want, M::Compressed}}},
+        {"stored after stored", {{"s1", big, M::Stored}, {"t", want, M::Stored}}},
+        {"after compressed entries",
+         {{"c1", text, M::Compressed}, {"s", big, M::Stored}, {"t", want, M::Compressed}}},
+        {"after a compressed entry whose data size is too large",
+         {{"c1", text, M::Compressed, 7}, {"t", want, M::Compressed}}},
+        {"stored after a compressed entry whose data size is too small",
+         {{"c1", text, M::Compressed, -3}, {"t", want, M::Stored}}},
+        {"after an empty compressed entry", {{"e", {}, M::Compressed}, {"t", want, M::Stored}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.pbo", MixedArchive(c.items), 0);
+        const auto run = RunTool({"cat", (dir / "a.pbo").string(), "t"});
+        EXPECT_EQ(run.exitCode, 0) << c.label << ": " << run.err;
+        EXPECT_TRUE(run.out == std::string(want.begin(), want.end())) << c.label;
+    }
+}
+
 }  // namespace
 }  // namespace pbo::test
