@@ -95,10 +95,8 @@ struct Scan {
             ScannedFile file{name, item.path(), item.file_size(ec), 0, false};
             if (ec)
                 return fail(item.path(), ec);
-            const auto time = item.last_write_time(ec);
-            if (ec)
+            if (!LastWriteStamp(item.path(), file.timeStamp, file.timeClamped, ec))
                 return fail(item.path(), ec);
-            file.timeStamp = StampFromFileTime(time, &file.timeClamped);
             result.files.push_back(std::move(file));
         }
         return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace pbo {
 
@@ -12,6 +13,13 @@ namespace pbo {
 // are held at its ends rather than wrapped into another century, and `clamped` (if
 // given) says so: the caller warns, since the archive cannot hold the real time.
 std::int32_t StampFromFileTime(std::filesystem::file_time_type time, bool* clamped = nullptr);
+
+// The last-write time of the file at `path` as a time stamp, by the rule above;
+// false (with `ec` set) when it cannot be read. Windows reads the system's own
+// file time: the C library's stat there cannot tell times before 1970, which an
+// archive holds as negative stamps as well as the Linux build does.
+bool LastWriteStamp(const std::filesystem::path& path, std::int32_t& stamp, bool& clamped,
+                    std::error_code& ec);
 
 std::filesystem::file_time_type FileTimeFromStamp(std::int32_t stamp);
 

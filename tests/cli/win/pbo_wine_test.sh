@@ -28,12 +28,15 @@ printf 'x' >'src/sub/Ünïcode名.txt'
 head -c 200000 /dev/urandom >src/sub/deeper/noise.bin
 seq 1 20000 >src/numbers.txt
 find src -type f -exec touch -d '2005-07-07 12:00:00 UTC' {} +
+# A time before 1970 is a negative stamp, kept by both builds alike.
+printf 'old' >src/old.txt && touch -d '1960-03-04 05:06:07 UTC' src/old.txt
 
 # Names beyond ASCII, both ways through the Windows build.
 win pack src win.pbo || fail "pack"
 win list --porcelain win.pbo || fail "list"
 grep -q $'^café.txt\t' out.txt || fail "list does not show café.txt"
 grep -q $'^sub\\\\Ünïcode名.txt\t' out.txt || fail "list does not show sub\\Ünïcode名.txt"
+grep -q $'^old.txt\tcompressed\t3\t.*\t1960-03-04 05:06:07' out.txt || fail "a time before 1970 was not kept"
 win unpack win.pbo back || fail "unpack"
 [ "$(listing src)" = "$(listing back)" ] || fail "the Windows round trip changed names, bytes or times"
 
@@ -65,7 +68,7 @@ fi
 
 # "*.pbo" reaches the tool as it stands; it expands it itself.
 win verify '*.pbo' || fail "verify *.pbo"
-grep -q 'win.pbo: 5 entries' out.txt || fail "*.pbo was not expanded"
+grep -q 'win.pbo: 6 entries' out.txt || fail "*.pbo was not expanded"
 
 # Two entries that differ only in letter case: named, exit 1, never one dropped
 # silently; with --force the later wins.
