@@ -197,6 +197,18 @@ bool LoadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
     return true;
 }
 
+// Removes a file the tool replaces (an older backup, an archive kept without one)
+// even when it is read-only: Windows refuses to delete a read-only file, where
+// Linux asks only for a writable folder, and the two builds must act alike.
+void RemoveReplaced(const fs::path& path, std::error_code& ec) {
+    fs::remove(path, ec);
+    if (!ec)
+        return;
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove(path, ec);
+}
+
 // Moves the finished archive into place. An existing archive becomes the backup
 // copy, replacing an older one, unless `keepBackup` is false. If the last rename
 // fails, the archive is put back.
@@ -206,14 +218,14 @@ bool Install(const fs::path& temporary, const fs::path& archive, bool keepBackup
     backup += ".bak";
     const bool hadArchive = fs::exists(archive, ec);
     if (hadArchive && keepBackup) {
-        fs::remove(backup, ec);
+        RemoveReplaced(backup, ec);
         if (ec)
             return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
         fs::rename(archive, backup, ec);
         if (ec)
             return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
     } else if (hadArchive) {
-        fs::remove(archive, ec);
+        RemoveReplaced(archive, ec);
         if (ec)
             return ReportError(archive, "cannot replace: " + ec.message()), false;
     }

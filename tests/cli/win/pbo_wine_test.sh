@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Usage: pbo_wine_test.sh PBO_EXE NATIVE_PBO WORK_DIR
 # The Windows build of pbo under Wine, for what only it does: names beyond ASCII
-# (UTF-8 through its manifest and its own conversions), letter-case clashes on
-# unpack, links in the target folder, "*.pbo" expanded by the tool, and Ctrl-C.
+# (UTF-8 through its manifest and its own conversions), times before 1970,
+# letter-case clashes on unpack, read-only archives and backups, links in the
+# target folder, "*.pbo" expanded by the tool, and Ctrl-C.
 # With the native build beside it (NATIVE_PBO, skipped when missing), a round
 # trip across the two builds must keep every name, byte and time.
 set -euo pipefail
@@ -84,6 +85,14 @@ grep -q 'skipped entry index.html' err.txt || fail "the clash was not named"
 [ "$(cat clash-out/*)" = upper ] || fail "the first of the pair was not kept"
 win unpack --force clash.pbo clash-force || fail "unpack --force of a clashing pair"
 [ "$(cat clash-force/*)" = lower ] || fail "with --force the later entry did not win"
+
+# A read-only archive is replaced, and its read-only backup after it, as on Linux.
+mkdir -p ro && printf 'one' >ro/a.txt
+win pack ro ro.pbo || fail "first pack"
+chmod a-w ro.pbo
+win pack ro ro.pbo || fail "pack over a read-only archive"
+win pack ro ro.pbo || fail "pack over a read-only backup"
+win pack --no-backup ro ro.pbo || fail "pack --no-backup over a read-only archive"
 
 # Links in the target folder are never written through.
 mkdir -p links outside && printf 'precious' >outside/keep.txt
