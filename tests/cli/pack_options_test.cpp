@@ -140,6 +140,35 @@ TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
     EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"Index.html", "index.html"}));
 }
 
+TEST(CaseClash, IsWarnedAboutBeyondAscii) {
+    // Pairs that Windows cannot hold side by side, and one it can.
+    const struct {
+        const char* a;
+        const char* b;
+        bool clash;
+    } cases[] = {
+        {"\xc3\x84.txt", "\xc3\xa4.txt", true},  // Ä ä
+        {"\xc5\x81\xc3\xb3"
+         "d\xc5\xba",
+         "\xc5\x82\xc3\x93"
+         "D\xc5\xb9",
+         true},                                   // Łódź łÓDŹ
+        {"\xce\xa3.txt", "\xcf\x83.txt", true},   // Σ σ
+        {"\xd0\x96.txt", "\xd0\xb6.txt", true},   // Ж ж
+        {"\xc3\x84.txt", "\xc3\x85.txt", false},  // Ä Å
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "src" / c.a, support::corpus::FromString("a"), 0);
+        WriteFile(dir / "src" / c.b, support::corpus::FromString("b"), 0);
+        const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("differ only in letter case") != std::string::npos, c.clash)
+            << c.a << " " << c.b << ": " << run.err;
+        EXPECT_EQ(EntryNames(dir / "o.pbo").size(), 2u);
+    }
+}
+
 TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
     TempDir dir;
     WriteFile(dir / "src" / "future.txt", support::corpus::FromString("a"), 0);
