@@ -10,7 +10,7 @@ namespace {
 
 bool CallWorker(HWND owner, const char* exportName, const char* missingMessage,
                 const std::string& path, const std::string& destination) {
-    const win32::KvrExLibrary library(SystemFolder() + "\\" + kvr_ex::kLibraryFileName);
+    const kvr_ex::Library library(SystemFolder() + "\\" + kvr_ex::kLibraryFileName);
     if (!library.loaded()) {
         MessageBoxA(owner, "DLL not found : kvr_ex.dll", "Error", MB_OK);
         return false;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: library_round_trip KVR_EX_DLL ADDON_DIR WORK_DIR\n");
         return 2;
     }
-    const win32::KvrExLibrary library(support::WindowsPathFromWine(argv[1]));
+    const kvr_ex::Library library(support::WindowsPathFromWine(argv[1]));
     const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
     const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
     if (!decompress || !compress) {

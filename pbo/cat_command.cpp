@@ -1,21 +1,15 @@
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <set>
 
-#include "archive_reader.h"
 #include "byte_buffer.h"
 #include "commands.h"
 #include "exit_code.h"
-#include "mapped_file.h"
 #include "native_names.h"
+#include "opened_archive.h"
 #include "progress_bar.h"
 #include "report.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "standard_output.h"
 
 namespace pbo {
 
@@ -51,11 +45,10 @@ bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted
 
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
     const auto archive = PathFromUtf8(archiveText);
-    MappedFile mapped;
-    std::optional<core::ArchiveReader> opened;
-    if (const int code = OpenArchive(archive, ShortHeader::Refuse, mapped, opened); code != kExitOk)
+    OpenedArchive opened;
+    if (const int code = opened.open(archive, ShortHeader::Refuse); code != kExitOk)
         return code;
-    core::ArchiveReader& reader = *opened;
+    core::ArchiveReader& reader = opened.reader();
     const auto& entries = reader.header().entries;
     std::size_t index = entries.size();
     std::string problem;
@@ -78,9 +71,7 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
         }
         if (!target)
             continue;
-#ifdef _WIN32
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
+        UseBinaryStdout();
         if (!contents.empty())
             std::fwrite(contents.data(), 1, contents.size(), stdout);
         return kExitOk;  // main checks that stdout took it all

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -36,14 +37,20 @@ constexpr CommandForm kCommands[] = {
      "  Expands every entry and tests every checksum and data size; reports\n"
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
-    {"unpack", 2, kAny,
-     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
-     "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
-     "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
-     "  case ignored). Existing files are not overwritten: --force replaces them,\n"
-     "  --keep leaves them and skips their entries. A product block goes to\n"
+    {"unpack", 1, kAny,
+     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE [DIR [PATTERN...]]\n"
+     "  Writes the entries under DIR (default: a folder named after the archive,\n"
+     "  in the current one); with PATTERNs only the entries they match\n"
+     "  (\"scripts\\*.sqs\", or \"scripts\" for all under it; letter case ignored;\n"
+     "  the rules of pack's patterns). Existing files are not overwritten: --force\n"
+     "  replaces them, --keep leaves them and skips their entries. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
      "  (default: one per processor).\n"},
+    {"diff", 2, 2,
+     "pbo diff ARCHIVE1 ARCHIVE2\n"
+     "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
+     "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
+     "  there are any.\n"},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
      "  Writes one entry's contents to standard output.\n"},
@@ -53,8 +60,11 @@ constexpr CommandForm kCommands[] = {
      "  Packs DIR into ARCHIVE, every file compressed (--plain: stored; --auto:\n"
      "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
      "  is kept as ARCHIVE.bak unless --no-backup. --exclude and the lines of\n"
-     "  DIR/.pboignore leave out what they match (a pattern without \"/\" or \"\\\"\n"
-     "  matches a name at any depth). --dry-run lists what would be packed.\n"
+     "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
+     "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
+     "  ? is one character; a pattern without \"/\" or \"\\\" matches a name at any\n"
+     "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
+     "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N.\n"},
@@ -63,7 +73,7 @@ constexpr CommandForm kCommands[] = {
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
     "Commands:\n"
-    "  list, info, verify, unpack, cat, pack   (pbo help COMMAND for each)\n"
+    "  list, info, verify, unpack, cat, diff, pack   (pbo help COMMAND for each)\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
     "  -v, --verbose    name each item left out of a pack\n"
@@ -184,6 +194,15 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.jobs = ParseJobs(value);
 }
 
+// "mods/mymod.pbo" unpacks into "mymod" in the current folder; a name without an
+// extension gets one, so that the folder is never the archive itself.
+std::string DefaultUnpackFolder(const std::string& archive) {
+    const std::filesystem::path name = PathFromUtf8(archive).filename();
+    if (!name.has_extension())
+        return Utf8FromPath(name) + ".unpacked";
+    return Utf8FromPath(name.stem());
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& words) {
@@ -290,9 +309,13 @@ int RunCommandLine(const std::vector<std::string>& words) {
     if (c == "verify")
         return VerifyArchives(ExpandArchiveOperands(ops), options);
     if (c == "unpack")
-        return UnpackArchive(ops[0], ops[1], {ops.begin() + 2, ops.end()}, options);
+        return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
+                             {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()},
+                             options);
     if (c == "cat")
         return CatEntry(ops[0], ops[1], options);
+    if (c == "diff")
+        return DiffArchives(ops[0], ops[1], options);
     return PackFolder(ops[0], ops[1], options);
 }
 

@@ -44,6 +44,9 @@ int VerifyArchives(const std::vector<std::string>& archives, const Options& opti
 int UnpackArchive(const std::string& archive, const std::string& folder,
                   const std::vector<std::string>& patterns, const Options& options);
 int CatEntry(const std::string& archive, const std::string& entry, const Options& options);
+// Entries added, removed and changed (by content, not by block) from `before`
+// to `after`; kExitDifferent when there are any.
+int DiffArchives(const std::string& before, const std::string& after, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
 
 }  // namespace pbo

@@ -26,9 +26,11 @@ struct Scan {
         result.leftOut.push_back({kind, name});
     }
 
-    bool excluded(const std::string& name) const {
-        return std::any_of(rules.excludePatterns.begin(), rules.excludePatterns.end(),
-                           [&](const std::string& p) { return MatchesNameOrPath(p, name, false); });
+    // Folders are matched as folders, so that "sub/" leaves one out with all it holds.
+    bool excluded(const std::string& name, bool isFolder) const {
+        return std::any_of(
+            rules.excludePatterns.begin(), rules.excludePatterns.end(),
+            [&](const std::string& p) { return MatchesItem(p, name, isFolder, kNamesIgnoreCase); });
     }
 
     bool folder(const fs::path& dir, const std::string& prefix) {
@@ -49,6 +51,19 @@ struct Scan {
         for (const auto& [fileName, item] : items) {
             ec.clear();
             const std::string name = prefix + fileName;
+            if (rules.isOwnOutput && rules.isOwnOutput(dir, fileName)) {
+                leaveOut(LeftOutKind::OwnOutput, name);
+                continue;
+            }
+            const bool isLink = item.is_symlink(ec);
+            if (ec)
+                return fail(item.path(), ec);
+            std::error_code statusError;
+            const auto status = item.status(statusError);  // follows a link
+            if (excluded(name, !statusError && fs::is_directory(status))) {
+                leaveOut(LeftOutKind::Excluded, name);
+                continue;
+            }
             if (fileName.find('\\') != std::string::npos) {
                 // Possible in a Linux file name; an archive would read it as folders.
                 result.failedPath = item.path();
@@ -57,18 +72,7 @@ struct Scan {
                     "separator; rename it to pack it";
                 return false;
             }
-            if (rules.isOwnOutput && rules.isOwnOutput(dir, fileName)) {
-                leaveOut(LeftOutKind::OwnOutput, name);
-                continue;
-            }
-            if (excluded(name)) {
-                leaveOut(LeftOutKind::Excluded, name);
-                continue;
-            }
-            const bool isLink = item.is_symlink(ec);
-            if (ec)
-                return fail(item.path(), ec);
-            const auto status = item.status(ec);  // follows a link
+            ec = statusError;
             if (isLink && !fs::exists(status)) {
                 leaveOut(LeftOutKind::BrokenLink, name);
                 continue;

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 
 #include "archive_format.h"
 #include "commands.h"
+#include "entry_data.h"
 #include "exit_code.h"
-#include "mapped_file.h"
 #include "native_names.h"
+#include "opened_archive.h"
 #include "report.h"
 
 namespace pbo {
@@ -31,29 +31,26 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 }
 
 int InfoOne(const std::string& archive) {
-    const auto path = PathFromUtf8(archive);
-    MappedFile mapped;
-    std::optional<core::ArchiveReader> opened;
-    if (const int code = OpenArchive(path, ShortHeader::Accept, mapped, opened); code != kExitOk)
+    OpenedArchive opened;
+    if (const int code = opened.open(PathFromUtf8(archive), ShortHeader::Accept); code != kExitOk)
         return code;
-    const std::span<const std::uint8_t> image = mapped.bytes();
-    const core::Header& header = opened->header();
-    const core::HeaderStatus status = opened->headerStatus();
+    const std::span<const std::uint8_t> image = opened.image();
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
     const bool hasBlock = core::HasProductBlock(image);
     if (hasBlock)
         PrintProductBlock(image.first(core::kProductBlockSize));
     else
         std::cout << "product block:  none\n";
-    if (status == core::HeaderStatus::Truncated) {
-        ReportError(path, DescribeTruncatedHeader(header));
+    const core::Header& header = opened.header();
+    if (opened.headerStatus() == core::HeaderStatus::Truncated) {
+        ReportError(PathFromUtf8(archive), DescribeTruncatedHeader(header));
         return kExitDamaged;
     }
     std::size_t compressed = 0;
     std::uint64_t contents = 0, data = 0;
     for (const auto& e : header.entries) {
         compressed += e.compressed() ? 1 : 0;
-        contents += EntryFileSize(e);
+        contents += core::FileSizeOf(e);
         data += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
     const std::size_t headerStart = hasBlock ? core::kProductBlockSize : 0;

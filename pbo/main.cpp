@@ -10,6 +10,7 @@
 #include "native_names.h"
 #include "progress_bar.h"
 #include "report.h"
+#include "standard_output.h"
 
 int main(int argc, char** argv) {
     using namespace pbo;

@@ -31,15 +31,14 @@ std::string LastErrorText(const char* what) {
 
 bool MappedFile::open(const std::filesystem::path& path, std::string& reason) {
     close();
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) {
         reason = LastErrorText("cannot open");
         return false;
     }
-    file_ = file;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
+    if (!GetFileSizeEx(file_.get(), &size)) {
         reason = LastErrorText("cannot tell its size");
         close();
         return false;
@@ -51,35 +50,29 @@ bool MappedFile::open(const std::filesystem::path& path, std::string& reason) {
     }
     if (size.QuadPart == 0)
         return true;
-    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping == nullptr) {
+    mapping_.reset(CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping_) {
         reason = LastErrorText("cannot map");
         close();
         return false;
     }
-    mapping_ = mapping;
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    if (view == nullptr) {
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view_) {
         reason = LastErrorText("cannot map");
         close();
         return false;
     }
-    data_ = static_cast<const std::uint8_t*>(view);
+    data_ = static_cast<const std::uint8_t*>(view_.get());
     size_ = static_cast<std::size_t>(size.QuadPart);
     return true;
 }
 
 void MappedFile::close() {
-    if (data_ != nullptr)
-        UnmapViewOfFile(data_);
-    if (mapping_ != nullptr)
-        CloseHandle(static_cast<HANDLE>(mapping_));
-    if (file_ != nullptr)
-        CloseHandle(static_cast<HANDLE>(file_));
+    view_.reset();
+    mapping_.reset();
+    file_.reset();
     data_ = nullptr;
     size_ = 0;
-    mapping_ = nullptr;
-    file_ = nullptr;
 }
 
 #else

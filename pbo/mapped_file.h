@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 
+#ifdef _WIN32
+#include "unique_handle.h"
+#endif
+
 namespace pbo {
 
 class MappedFile {
@@ -29,8 +33,9 @@ class MappedFile {
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
 #ifdef _WIN32
-    void* file_ = nullptr;     // HANDLE
-    void* mapping_ = nullptr;  // HANDLE
+    win32::FileHandle file_;
+    win32::KernelHandle mapping_;
+    win32::MappedView view_;
 #endif
 };
 

@@ -26,6 +26,10 @@ bool Match(std::string_view p, std::string_view n, bool ignoreCase) {
     if (p[0] == '*') {
         const bool crossing = p.size() > 1 && p[1] == '*';
         const std::string_view rest = p.substr(crossing ? 2 : 1);
+        // "**/" may stand for no folder at all.
+        if (crossing && !rest.empty() && IsSeparator(rest[0]) &&
+            Match(rest.substr(1), n, ignoreCase))
+            return true;
         for (std::size_t take = 0;; ++take) {
             if (Match(rest, n.substr(take), ignoreCase))
                 return true;
@@ -50,12 +54,25 @@ bool MatchesPattern(std::string_view pattern, std::string_view name, bool ignore
     return Match(pattern, name, ignoreCase);
 }
 
-bool MatchesNameOrPath(std::string_view pattern, std::string_view name, bool ignoreCase) {
+bool MatchesItem(std::string_view pattern, std::string_view path, bool isFolder, bool ignoreCase) {
+    const bool foldersOnly = !pattern.empty() && IsSeparator(pattern.back());
+    while (!pattern.empty() && IsSeparator(pattern.back()))
+        pattern.remove_suffix(1);
+    if ((foldersOnly && !isFolder) || pattern.empty())
+        return false;
     if (pattern.find_first_of("\\/") != std::string_view::npos)
-        return Match(pattern, name, ignoreCase);
-    const std::size_t last = name.find_last_of("\\/");
-    return Match(pattern, last == std::string_view::npos ? name : name.substr(last + 1),
+        return Match(pattern, path, ignoreCase);
+    const std::size_t last = path.find_last_of("\\/");
+    return Match(pattern, last == std::string_view::npos ? path : path.substr(last + 1),
                  ignoreCase);
+}
+
+bool MatchesEntry(std::string_view pattern, std::string_view name, bool ignoreCase) {
+    for (std::size_t end = name.find_first_of("\\/"); end != std::string_view::npos;
+         end = name.find_first_of("\\/", end + 1))
+        if (MatchesItem(pattern, name.substr(0, end), /*isFolder=*/true, ignoreCase))
+            return true;
+    return MatchesItem(pattern, name, /*isFolder=*/false, ignoreCase);
 }
 
 }  // namespace pbo

@@ -1,12 +1,19 @@
 #pragma once
 
-// Wildcard patterns over entry names and relative paths. "\" and "/" both
-// separate folder names, in patterns and in names alike.
-// - "*" matches any run of characters within one folder name, "**" any run that
-//   may cross folder names, "?" one character other than a separator.
-// - Without a separator the pattern is matched against the last folder name or
-//   file name alone ("*.bak" at any depth); with one, against the whole name from
-//   the root ("scripts\*.sqs").
+// Wildcard patterns over entry names and relative paths: one rule for the
+// patterns of `pack --exclude`, the lines of `.pboignore` and the entries that
+// `unpack` selects. "\" and "/" both separate folder names, in patterns and in
+// names alike.
+// - "*" matches any run of characters within one folder name, "?" one character
+//   other than a separator, "**" any run that may cross folder names; "**/" may
+//   also match no folder at all ("**/*.bak" matches "a.bak" too).
+// - Without a separator the pattern is matched against each folder name and the
+//   file name alone ("*.bak" and "tmp" at any depth); with one, against the path
+//   from the root ("scripts/*.sqs").
+// - A pattern ending in a separator matches folders only ("sub/", ".git/", at any
+//   depth when that is its only separator).
+// - A pattern that matches a folder takes in everything under it ("scripts"
+//   selects "scripts\init.sqs").
 
 #include <string_view>
 
@@ -18,8 +25,11 @@ bool HasWildcards(std::string_view pattern);
 // letters only.
 bool MatchesPattern(std::string_view pattern, std::string_view name, bool ignoreCase);
 
-// The rule above: a pattern without a separator against the last part of `name`,
-// one with a separator against all of it.
-bool MatchesNameOrPath(std::string_view pattern, std::string_view name, bool ignoreCase);
+// `pattern` against the one item at `path` (a file, or a folder when `isFolder`),
+// by the rules above but the last.
+bool MatchesItem(std::string_view pattern, std::string_view path, bool isFolder, bool ignoreCase);
+
+// `pattern` against an entry name: the entry itself or any folder above it.
+bool MatchesEntry(std::string_view pattern, std::string_view name, bool ignoreCase);
 
 }  // namespace pbo

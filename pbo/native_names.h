@@ -47,6 +47,13 @@ bool IsValidUtf8(std::string_view text);
 // UTF-8 converts to its UTF-16 names and back unchanged; elsewhere any bytes do.
 bool HoldsNameExactly(std::string_view name);
 
+// Whether this system's file names compare without regard to letter case.
+#ifdef _WIN32
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+
 // The key under which this system's file names compare: on Windows the name in
 // capitals as the system folds it (CharUpperBuffW), elsewhere ASCII letters in
 // capitals. Two names with one key cannot both be files on Windows.

@@ -6,30 +6,11 @@
 #include "existing_file.h"
 #include "native_names.h"
 #include "output_folder.h"
+#include "unique_handle.h"
 
 namespace pbo {
 
 namespace {
-
-class FileHandle {
-  public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    bool close() {
-        if (!valid())
-            return true;
-        const bool closed = CloseHandle(handle_) != 0;
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 std::string LastError() {
     return SystemErrorText(GetLastError());
@@ -105,8 +86,9 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
         return false;
     const bool exists = occupant != Occupant::Nothing;
     const std::wstring created = exists ? path + L"\\" + ReplacementName(leaf) : target;
-    FileHandle file(CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    win32::FileHandle file(CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                       nullptr));
     if (!file.valid()) {
         reason = "cannot create: " + LastError();
         return false;

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "byte_reader.h"
 #include "interrupt.h"
@@ -62,11 +63,8 @@ std::vector<std::size_t> StartsFromDataSizes(const std::vector<core::EntryRecord
     std::size_t at = first;
     for (std::size_t i = 0; i < entries.size() && at != kUnknown; ++i) {
         starts[i] = at;
-        const bool hasBlock = !entries[i].compressed() || entries[i].contentSize > 0;
-        if (hasBlock && entries[i].dataSize < 0)
-            at = kUnknown;
-        else if (hasBlock)
-            at += static_cast<std::size_t>(entries[i].dataSize);
+        const std::optional<std::uint64_t> size = core::ClaimedBlockSize(entries[i]);
+        at = size ? at + static_cast<std::size_t>(*size) : kUnknown;
     }
     return starts;
 }
@@ -113,8 +111,8 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
             buffers.giveBack(std::move(block.contents));
         return carryOn;
     };
-    const Lookahead lookahead{[&](std::size_t i) { return EntryFileSize(entries[i]); }, kAheadBytes,
-                              handOver};
+    const Lookahead lookahead{[&](std::size_t i) { return core::FileSizeOf(entries[i]); },
+                              kAheadBytes, handOver};
     RunInOrder<ReadBlock>(entries.size(), jobs, expand, deliver, lookahead);
     return read;
 }

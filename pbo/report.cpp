@@ -1,11 +1,8 @@
 #include "report.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
-#include "exit_code.h"
-#include "file_io.h"
 #include "native_names.h"
 #include "progress_bar.h"
 
@@ -42,32 +39,6 @@ std::string EscapedName(std::string_view name) {
     return text;
 }
 
-int LoadArchive(const std::filesystem::path& archive, MappedFile& image) {
-    std::string reason;
-    if (!image.open(archive, reason)) {
-        ReportError(archive, reason);
-        return kExitFailure;
-    }
-    if (image.bytes().empty()) {
-        ReportError(archive, "empty file, not an archive");
-        return kExitDamaged;
-    }
-    return kExitOk;
-}
-
-int OpenArchive(const std::filesystem::path& archive, ShortHeader shortHeader, MappedFile& mapped,
-                std::optional<core::ArchiveReader>& reader) {
-    if (const int code = LoadArchive(archive, mapped); code != kExitOk)
-        return code;
-    reader.emplace(mapped.bytes());
-    if (shortHeader == ShortHeader::Refuse &&
-        reader->headerStatus() == core::HeaderStatus::Truncated) {
-        ReportError(archive, DescribeTruncatedHeader(reader->header()));
-        return kExitDamaged;
-    }
-    return kExitOk;
-}
-
 std::string DescribeTruncatedHeader(const core::Header& header) {
     if (header.entries.empty())
         return "not an archive (no entry list: the file ends inside the first record)";
@@ -100,28 +71,6 @@ std::string DescribeEntryDamage(const core::EntryResult& result) {
             break;
     }
     return "damaged: negative data size";
-}
-
-std::uint64_t EntryFileSize(const core::EntryRecord& entry) {
-    const std::int32_t size = entry.compressed() ? entry.contentSize : entry.dataSize;
-    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
-}
-
-std::uint64_t ExpandedTotal(const core::Header& header) {
-    std::uint64_t total = 0;
-    for (const auto& e : header.entries)
-        total += EntryFileSize(e);
-    return total;
-}
-
-bool FinishStdout() {
-    errno = 0;
-    std::cout.flush();
-    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (!failed)
-        return true;
-    ReportError("standard output", ReasonFromErrno(errno, "write failed"));
-    return false;
 }
 
 }  // namespace pbo

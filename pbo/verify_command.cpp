@@ -1,15 +1,14 @@
 #include <algorithm>
 #include <iostream>
-#include <optional>
 #include <span>
 #include <vector>
 
-#include "archive_reader.h"
 #include "commands.h"
+#include "entry_data.h"
 #include "entry_name.h"
 #include "exit_code.h"
-#include "mapped_file.h"
 #include "native_names.h"
+#include "opened_archive.h"
 #include "progress_bar.h"
 #include "read_ahead.h"
 #include "report.h"
@@ -21,18 +20,17 @@ namespace {
 int VerifyOne(const std::string& archive, const Options& options, bool several) {
     const auto path = PathFromUtf8(archive);
     const std::string prefix = several ? archive + ": " : "";
-    MappedFile mapped;
-    std::optional<core::ArchiveReader> opened;
-    if (const int code = OpenArchive(path, ShortHeader::Refuse, mapped, opened); code != kExitOk) {
-        if (opened)
-            std::cout << prefix << opened->header().entries.size()
+    OpenedArchive opened;
+    if (const int code = opened.open(path, ShortHeader::Refuse); code != kExitOk) {
+        if (opened.headerRead())
+            std::cout << prefix << opened.header().entries.size()
                       << " entries, 0 bytes, header damaged\n";
         return code;
     }
-    const std::span<const std::uint8_t> image = mapped.bytes();
-    const auto& entries = opened->header().entries;
+    const std::span<const std::uint8_t> image = opened.image();
+    const auto& entries = opened.header().entries;
 
-    ProgressBar progress(ExpandedTotal(opened->header()), options.progress);
+    ProgressBar progress(core::ExpandedTotal(opened.header()), options.progress);
     std::uint64_t bytes = 0;
     std::size_t damaged = 0, badNames = 0;
     auto check = [&](std::size_t i, const ReadBlock& block) {
@@ -60,8 +58,8 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         }
         return true;
     };
-    const BlocksRead read = ReadBlocksInOrder(image, entries, opened->position(), options.jobs,
-                                              Contents::NotNeeded, progress, check);
+    const BlocksRead read = ReadBlocksInOrder(image, entries, opened.reader().position(),
+                                              options.jobs, Contents::NotNeeded, progress, check);
 
     // A damaged block hides where every later block starts: those entries count as
     // damaged too, though each is not named.

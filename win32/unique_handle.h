@@ -38,8 +38,12 @@ class UniqueHandle {
             return true;
         return Traits::close(release());
     }
+    // Closes the old handle without disturbing GetLastError, so that an error read
+    // after a reset is the one the caller caused, not the close's.
     void reset(Handle handle = Traits::empty()) {
+        const DWORD error = GetLastError();
         close();
+        SetLastError(error);
         handle_ = handle;
     }
 
@@ -86,6 +90,14 @@ struct ModuleTraits {
     static bool close(Handle h) { return FreeLibrary(h) != FALSE; }
 };
 
+// A view from MapViewOfFile: null when empty, given back with UnmapViewOfFile.
+struct MappedViewTraits {
+    using Handle = const void*;
+    static Handle empty() { return nullptr; }
+    static bool valid(Handle h) { return h != nullptr; }
+    static bool close(Handle h) { return UnmapViewOfFile(h) != FALSE; }
+};
+
 // GDI refuses to delete an object that is still selected into a DC: a
 // SelectionScope (device_context.h) must end before the object it selected.
 template <class GdiHandle>
@@ -109,6 +121,7 @@ using FileHandle = UniqueHandle<FileTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
 using MappedView = UniqueHandle<MappedViewTraits>;
 using ModuleHandle = UniqueHandle<ModuleTraits>;
+using MappedView = UniqueHandle<MappedViewTraits>;
 template <class GdiHandle>
 using GdiObject = UniqueHandle<GdiObjectTraits<GdiHandle>>;
 using Font = GdiObject<HFONT>;

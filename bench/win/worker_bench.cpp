@@ -19,6 +19,7 @@
 #include "data_block.h"
 #include "kvr_ex_library.h"
 #include "token_decoder.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -30,17 +31,16 @@ double Seconds(Clock::time_point since) {
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const win32::FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA item;
-    HANDLE listing = FindFirstFileA((path + "\\*").c_str(), &item);
-    if (listing != INVALID_HANDLE_VALUE) {
+    const win32::FindHandle listing(FindFirstFileA((path + "\\*").c_str(), &item));
+    if (listing) {
         do {
             const std::string name = item.cFileName;
             if (name == "." || name == "..")
@@ -50,8 +50,7 @@ void RemoveTree(const std::string& path) {
                 RemoveTree(full);
             else
                 DeleteFileA(full.c_str());
-        } while (FindNextFileA(listing, &item));
-        FindClose(listing);
+        } while (FindNextFileA(listing.get(), &item));
     }
     RemoveDirectoryA(path.c_str());
 }
@@ -64,7 +63,7 @@ void Report(const char* what, double seconds, double megabytes) {
 
 int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-    const win32::KvrExLibrary library = win32::KvrExLibrary::besideProgram();
+    const kvr_ex::Library library = kvr_ex::Library::besideProgram();
     const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
     const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
     if (!compress || !decompress) {

@@ -9,6 +9,7 @@
 // expansion stops, plus the checksum.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "archive_format.h"
@@ -16,6 +17,47 @@
 #include "data_block.h"
 
 namespace core {
+
+// What an entry's record says its data block is, by the rules above.
+enum class BlockKind {
+    Stored,  // `data size` bytes as they stand (a negative size cannot be read)
+    Tokens,  // a token stream expanding to `content size` bytes, then the checksum
+    None,    // compressed with content size <= 0: no block at all, an empty file
+};
+
+inline BlockKind BlockKindOf(const EntryRecord& entry) {
+    if (!entry.compressed())
+        return BlockKind::Stored;
+    return entry.contentSize > 0 ? BlockKind::Tokens : BlockKind::None;
+}
+
+// The size of the entry's file once read: the content size of a compressed entry,
+// the data size of a stored one; 0 when that field is negative.
+inline std::uint64_t FileSizeOf(const EntryRecord& entry) {
+    const std::int32_t size = entry.compressed() ? entry.contentSize : entry.dataSize;
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+// The bytes the entry's block takes in the data area as its `data size` field
+// claims them, which is where the packers put the next block: 0 for an entry
+// without a block, nullopt for a negative field on a block, which cannot be right.
+// For a token block this is a claim only: the reader finds its real end by
+// expanding it.
+inline std::optional<std::uint64_t> ClaimedBlockSize(const EntryRecord& entry) {
+    if (BlockKindOf(entry) == BlockKind::None)
+        return 0;
+    if (entry.dataSize < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(entry.dataSize);
+}
+
+// The bytes an archive's entries expand to.
+inline std::uint64_t ExpandedTotal(const Header& header) {
+    std::uint64_t total = 0;
+    for (const EntryRecord& entry : header.entries)
+        total += FileSizeOf(entry);
+    return total;
+}
 
 enum class EntryStatus {
     Ok,
@@ -40,7 +82,8 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry, Buffer& cont
                           OnGroup&& onGroup = {}) {
     EntryResult result;
     contents.clear();
-    if (!entry.compressed()) {
+    const BlockKind kind = BlockKindOf(entry);
+    if (kind == BlockKind::Stored) {
         if (entry.dataSize < 0) {
             in.fail();
             result.status = EntryStatus::Damaged;
@@ -53,7 +96,7 @@ EntryResult ReadEntryData(ByteReader& in, const EntryRecord& entry, Buffer& cont
             result.status = EntryStatus::ShortData;
         return result;
     }
-    if (entry.contentSize <= 0)
+    if (kind == BlockKind::None)
         return result;
 
     const BlockResult block =

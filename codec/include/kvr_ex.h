@@ -2,7 +2,7 @@
 
 // kvr_ex.dll, the archive codec library: its exports, the limits its callers must
 // respect and the contract of every call. Callers load the library at run time
-// (win32/kvr_ex_library.h) and look the exports up by the names below.
+// (codec/loader/kvr_ex_library.h) and look the exports up by the names below.
 //
 // The three workers take the same five arguments:
 //   owner        the window that owns the library's message boxes (may be 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "deadline.h"
+#include "process_handles.h"
 #include "resource_ids.h"
 #include "window_text.h"
 
@@ -46,9 +47,9 @@ std::optional<PatcherProcess> PatcherProcess::Start(const std::string& exePath,
         return std::nullopt;
     if (job)
         AssignProcessToJobObject(job, info.hProcess);
-    ResumeThread(info.hThread);
-    CloseHandle(info.hThread);
-    return PatcherProcess(win32::KernelHandle(info.hProcess), info.dwProcessId);
+    win32::ProcessHandles handles(info);
+    ResumeThread(handles.thread.get());
+    return PatcherProcess(std::move(handles.process), info.dwProcessId);
 }
 
 PatcherProcess::~PatcherProcess() {

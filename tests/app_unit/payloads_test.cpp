@@ -7,6 +7,7 @@
 #include <array>
 
 #include "shell_temp_tree.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -45,11 +46,12 @@ TEST_F(ExtractRowsTest, ALargerExistingFileEndsWithExactlyThePayload) {
 
 TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
     tree_.Write("extract\\WRMKORV1\\data\\b.paa", "held open");
-    HANDLE held = CreateFileA(tree_.Path("extract\\WRMKORV1\\data\\b.paa").c_str(), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    win32::FileHandle held(CreateFileA(tree_.Path("extract\\WRMKORV1\\data\\b.paa").c_str(),
+                                       GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
     const bool extracted = ExtractRows(kRows, roots_);
-    CloseHandle(held);
+    held.reset();
 
     EXPECT_FALSE(extracted);
     EXPECT_TRUE(FileExists(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")));

@@ -38,6 +38,22 @@ TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
               "2 entries                      2003          2003\n");
 }
 
+TEST(List, PadsNamesByCharactersAndCountsOneEntry) {
+    TempDir dir;
+    const Bytes x = support::corpus::FromString("x");
+    WriteFile(dir / "a.pbo",
+              BuildArchive(std::vector<core::PackItem>{{"\xc3\xa4\xc3\xa4\xc3\xa4.txt", x, 0}},
+                           core::PackMethod::Stored),
+              0);
+    const auto run = RunTool({"list", (dir / "a.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "NAME     METHOD              SIZE        PACKED  TIME (UTC)\n"
+              "\xc3\xa4\xc3\xa4\xc3\xa4.txt  stored                 1             1  "
+              "1970-01-01 00:00:00\n"
+              "1 entry                         1             1\n");
+}
+
 TEST(List, PorcelainAndJsonAreForScripts) {
     TempDir dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
@@ -73,6 +89,53 @@ TEST(List, EscapesControlBytesInNames) {
     }
     const auto verify = RunTool({"verify", (dir / "a.pbo").string()});
     EXPECT_EQ(verify.err.find('\x1b'), std::string::npos);
+}
+
+// How --json writes a name: ASCII only, so that two different names never read
+// the same once parsed, and a name that is not UTF-8 carries its bytes in hex.
+struct JsonNameCase {
+    const char* label;
+    const char* name;
+    const char* json;  // what follows "name": in the entry's object
+};
+
+TEST(List, JsonNamesReadBackAsTheirBytes) {
+    const JsonNameCase cases[] = {
+        {"ascii with quote and backslash", "a\"b\\c.txt", R"("a\"b\\c.txt", "method")"},
+        {"utf8 e acute", "caf\xc3\xa9.txt", R"("caf\u00e9.txt", "method")"},
+        {"latin1 e acute is not utf8", "caf\xe9.txt",
+         R"("caf\ufffd.txt", "nameHex": "636166e92e747874", "method")"},
+        {"beyond the basic plane", "\xf0\x9f\x98\x80.txt", R"("\ud83d\ude00.txt", "method")"},
+        {"overlong slash is not utf8",
+         "a\xc0\xaf"
+         "b",
+         R"("a\ufffd\ufffdb", "nameHex": "61c0af62", "method")"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Bytes x = support::corpus::FromString("x");
+        WriteFile(dir / "a.pbo",
+                  core::BuildArchive(std::vector<core::PackItem>{{c.name, x, 0}},
+                                     core::PackMethod::Stored),
+                  0);
+        const auto run = RunTool({"list", "--json", (dir / "a.pbo").string()});
+        EXPECT_NE(run.out.find(std::string("{\"name\": ") + c.json), std::string::npos)
+            << c.label << ": " << run.out;
+        EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x80;
+        })) << c.label;
+    }
+}
+
+TEST(List, JsonOfSeveralArchivesStaysValidWhenOneIsMissing) {
+    TempDir dir;
+    WriteFile(dir / "a.pbo", Sample(core::PackMethod::Stored), 0);
+    const auto run = RunTool({"list", "--json", (dir / "missing.pbo").string(),
+                              (dir / "a.pbo").string(), (dir / "missing2.pbo").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out.substr(0, 2), "[{") << run.out;
+    EXPECT_EQ(run.out.find("[,"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 4), "]}]\n") << run.out;
 }
 
 struct SizeFieldCase {
@@ -303,6 +366,64 @@ TEST(SeveralArchives, AreListedAndVerifiedInTurn) {
     const auto info = RunTool({"info", a, b});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_NE(info.out.find("archive:        " + b), std::string::npos) << info.out;
+}
+
+// pbo diff compares by name and by content, whatever the methods.
+struct DiffCase {
+    const char* label;
+    std::vector<core::PackItem> after;
+    core::PackMethod method;
+    int exitCode;
+    const char* out;
+};
+
+TEST(Diff, NamesWhatWasAddedRemovedAndChanged) {
+    const Bytes one = support::corpus::FromString("one"), two = support::corpus::FromString("two");
+    const Bytes text = support::corpus::Text(5000, 4);
+    Bytes textChanged = text;
+    textChanged[4000] ^= 1;
+    const std::vector<core::PackItem> before{{"a.txt", one, 0}, {"b.txt", text, 0}};
+    const DiffCase cases[] = {
+        {"same entries, other method and times",
+         {{"a.txt", one, 9}, {"b.txt", text, 9}},
+         core::PackMethod::Stored,
+         0,
+         ""},
+        {"one changed in one byte",
+         {{"a.txt", one, 0}, {"b.txt", textChanged, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "M b.txt\n0 added, 0 removed, 1 changed\n"},
+        {"added and removed",
+         {{"b.txt", text, 0}, {"c.txt", two, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "- a.txt\n+ c.txt\n1 added, 1 removed, 0 changed\n"},
+        {"letter case is a new name",
+         {{"A.txt", one, 0}, {"b.txt", text, 0}},
+         core::PackMethod::Compressed,
+         1,
+         "+ A.txt\n- a.txt\n1 added, 1 removed, 0 changed\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.pbo", BuildArchive(before, core::PackMethod::Compressed), 0);
+        WriteFile(dir / "b.pbo", BuildArchive(c.after, c.method), 0);
+        const auto run = RunTool({"diff", (dir / "a.pbo").string(), (dir / "b.pbo").string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.label;
+    }
+}
+
+TEST(Diff, ADamagedArchiveIsReportedNotCompared) {
+    TempDir dir;
+    const Bytes image = Sample(core::PackMethod::Compressed);
+    WriteFile(dir / "a.pbo", image, 0);
+    WriteFile(dir / "cut.pbo", Bytes(image.begin(), image.end() - 10), 0);
+    const auto run = RunTool({"diff", (dir / "a.pbo").string(), (dir / "cut.pbo").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("sub\\b.txt: damaged"), std::string::npos) << run.err;
 }
 
 }  // namespace

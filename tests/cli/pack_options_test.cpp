@@ -187,6 +187,52 @@ TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
               (std::vector<std::string>{"a.txt", "docs\\deep\\y.md", "sub\\keep.txt"}));
 }
 
+TEST(Excludes, FolderPatternsTopLevelDoubleStarsAndOddNames) {
+    TempDir dir;
+    for (const char* name :
+         {"a.txt", "top.bak", "x/deep.bak", "sub/s.txt", "a/.git/config", "keep/sub.txt"})
+        WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
+    // A Linux file name may hold a backslash; excluded, it no longer stops the pack.
+    WriteFile(dir / "src" / "odd\\name.tmp", support::corpus::FromString("odd"), 0);
+    const auto run =
+        RunTool({"pack", "--exclude", "**/*.bak", "--exclude", "sub/", "--exclude", ".git/",
+                 "--exclude", "*.tmp", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(EntryNames(dir / "o.pbo"), (std::vector<std::string>{"a.txt", "keep\\sub.txt"}));
+}
+
+TEST(UnpackSelection, AFolderNameSelectsEverythingUnderIt) {
+    TempDir dir;
+    for (const char* name :
+         {"config.cpp", "scripts/init.sqs", "scripts/ai/think.sqs", "scriptsx/no.sqs"})
+        WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
+    const auto run =
+        RunTool({"unpack", (dir / "o.pbo").string(), (dir / "out").string(), "scripts"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FilesUnder(dir / "out"),
+              (std::vector<std::string>{"scripts/ai/think.sqs", "scripts/init.sqs"}));
+}
+
+TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    fs::create_directories(dir / "mods");
+    ASSERT_EQ(
+        RunTool({"pack", (dir / "src").string(), (dir / "mods" / "my.mod.pbo").string()}).exitCode,
+        0);
+    fs::copy_file(dir / "mods" / "my.mod.pbo", dir / "mods" / "plain");
+    fs::create_directories(dir / "work");
+    RunSetup inWork;
+    inWork.workingFolder = (dir / "work").string();
+    for (const char* archive : {"my.mod.pbo", "plain"}) {
+        const auto run = RunTool({"unpack", (dir / "mods" / archive).string()}, inWork);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(FilesUnder(dir / "work"),
+              (std::vector<std::string>{"my.mod/a.txt", "plain.unpacked/a.txt"}));
+}
+
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
     TempDir dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);

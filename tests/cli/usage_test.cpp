@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_command", {"explode", "x"}, 2, "unknown command explode", ""},
         UsageCase{"unknown_option", {"list", "--fast", "a.pbo"}, 2, "unknown option --fast", ""},
         UsageCase{"list_without_archive", {"list"}, 2, "wrong number of operands", ""},
-        UsageCase{"unpack_without_folder", {"unpack", "a.pbo"}, 2, "wrong number of operands", ""},
+        UsageCase{"unpack_without_archive", {"unpack"}, 2, "wrong number of operands", ""},
         UsageCase{"pack_extra_operand",
                   {"pack", "d", "a.pbo", "b.pbo"},
                   2,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "process_handles.h"
 #include "resource_ids.h"
 #include "ui_support.h"
 
@@ -53,27 +54,24 @@ class PatcherProcess {
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         std::string command = std::string("\"") + PATCHER_EXE + "\"";
-        started_ = CreateProcessA(PATCHER_EXE, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  nullptr, &startup, &process_) != FALSE;
+        PROCESS_INFORMATION info{};
+        if (CreateProcessA(PATCHER_EXE, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &info))
+            process_ = win32::ProcessHandles(info);
     }
     PatcherProcess(const PatcherProcess&) = delete;
     PatcherProcess& operator=(const PatcherProcess&) = delete;
     ~PatcherProcess() {
-        if (!started_)
-            return;
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
-            TerminateProcess(process_.hProcess, 9);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
+        if (started() && WaitForSingleObject(process_.process.get(), 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.process.get(), 9);
     }
-    bool started() const { return started_; }
+    bool started() const { return process_.process.valid(); }
     bool exitsWithin(DWORD ms) const {
-        return WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+        return WaitForSingleObject(process_.process.get(), ms) == WAIT_OBJECT_0;
     }
 
   private:
-    PROCESS_INFORMATION process_{};
-    bool started_ = false;
+    win32::ProcessHandles process_;
 };
 
 TEST(PatcherInformationWindow, OpensModallyFromTheMainWindowAndClosesWithOk) {

@@ -6,8 +6,17 @@
 #include "about_scroller.h"
 #include "about_scroller_state.h"
 #include "ui_support.h"
+#include "unique_handle.h"
 
 namespace {
+
+// A second handle to `thread` that can only be waited on, so that the test can see
+// it end after the control has let its own handle go.
+win32::KernelHandle DuplicateForWaiting(HANDLE thread) {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+    return win32::KernelHandle(copy);
+}
 
 constexpr std::uint32_t kGreen = Rgb(0, 255, 0);
 constexpr std::uint32_t kBlack = Rgb(0, 0, 0);
@@ -219,31 +228,27 @@ TEST_F(ScrollerTest, DelaySurvivesRecreationWhichStartsOverWithANewThread) {
     EXPECT_EQ(SendMessageA(scroller_, SCM_SETDELAY, kParked + 1, 0), 0);
     EXPECT_EQ(state().delay, kParked + 1);
     showAt(40);
-    HANDLE oldThread = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), state().thread.get(), GetCurrentProcess(),
-                                &oldThread, SYNCHRONIZE, FALSE, 0));
+    const win32::KernelHandle oldThread = DuplicateForWaiting(state().thread.get());
+    ASSERT_TRUE(oldThread);
     DestroyWindow(scroller_);
     EXPECT_EQ(state().delay, kParked + 1);
 
     create();
     EXPECT_EQ(state().delay, kParked + 1);
     EXPECT_EQ(state().offset, 1) << "offset 0 at creation, then the first step";
-    EXPECT_EQ(WaitForSingleObject(oldThread, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(oldThread.get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(state().thread.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_NE(state().text, nullptr);
-    CloseHandle(oldThread);
 }
 
 TEST_F(ScrollerTest, DestroyReturnsOnlyAfterTheThreadHasEnded) {
     // The thread sleeps for an hour: only the stop signal can end its pause.
-    HANDLE thread = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), state().thread.get(), GetCurrentProcess(),
-                                &thread, SYNCHRONIZE, FALSE, 0));
+    const win32::KernelHandle thread = DuplicateForWaiting(state().thread.get());
+    ASSERT_TRUE(thread);
     DestroyWindow(scroller_);
-    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(state().text, nullptr);
     EXPECT_FALSE(state().thread);
-    CloseHandle(thread);
 }
 
 TEST_F(ScrollerTest, StepsComeEveryDelayOnTheirOwn) {

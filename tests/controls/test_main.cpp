@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controls.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ DWORD WINAPI Watchdog(void*) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
-    CloseHandle(watchdog);
+    // Runs on its own; the handle is not needed.
+    win32::KernelHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr)).reset();
     HINSTANCE program = GetModuleHandleA(nullptr);
     RegisterControlClasses(program);
     const int result = RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "ui_support.h"
 
+#include "unique_handle.h"
+
 namespace {
 
 constexpr char kHostClass[] = "ControlsTestHost";
@@ -124,16 +126,15 @@ bool WriteBmp(const Capture& capture, const std::string& path) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info;
     file.bfSize = file.bfOffBits + pixelBytes;
-    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
+    win32::FileHandle out(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
         return false;
     DWORD written = 0;
-    bool ok = WriteFile(out, &file, sizeof file, &written, nullptr) &&
-              WriteFile(out, &info, sizeof info, &written, nullptr) &&
-              WriteFile(out, capture.pixels.data(), pixelBytes, &written, nullptr);
-    CloseHandle(out);
-    return ok;
+    const bool ok = WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&
+                    WriteFile(out.get(), &info, sizeof info, &written, nullptr) &&
+                    WriteFile(out.get(), capture.pixels.data(), pixelBytes, &written, nullptr);
+    return out.close() && ok;
 }
 
 int GdiObjectCount() {

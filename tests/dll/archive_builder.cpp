@@ -6,21 +6,31 @@
 
 namespace kvr::test {
 
-TestEntry Stored(std::string name, const Bytes& content, std::int32_t timeStamp) {
+namespace {
+
+// An entry whose record names `content`; its block and data size are the caller's.
+TestEntry EntryFor(std::string name, const Bytes& content, std::int32_t timeStamp,
+                   std::uint32_t method) {
     TestEntry e;
     e.record.name = std::move(name);
+    e.record.method = method;
+    if (method == core::kCompressedMethod)
+        e.record.contentSize = static_cast<std::int32_t>(content.size());
     e.record.timeStamp = timeStamp;
-    e.record.dataSize = static_cast<std::int32_t>(content.size());
+    return e;
+}
+
+}  // namespace
+
+TestEntry Stored(std::string name, const Bytes& content, std::int32_t timeStamp) {
+    TestEntry e = EntryFor(std::move(name), content, timeStamp, core::kStoredMethod);
     e.block = content;
+    e.record.dataSize = static_cast<std::int32_t>(e.block.size());
     return e;
 }
 
 TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t timeStamp) {
-    TestEntry e;
-    e.record.name = std::move(name);
-    e.record.method = core::kCompressedMethod;
-    e.record.contentSize = static_cast<std::int32_t>(content.size());
-    e.record.timeStamp = timeStamp;
+    TestEntry e = EntryFor(std::move(name), content, timeStamp, core::kCompressedMethod);
     for (std::size_t i = 0; i < content.size(); i += 8) {
         const std::size_t n = std::min<std::size_t>(8, content.size() - i);
         e.block.push_back(static_cast<std::uint8_t>((1u << n) - 1));
@@ -32,11 +42,7 @@ TestEntry LiteralCompressed(std::string name, const Bytes& content, std::int32_t
 }
 
 TestEntry Encoded(std::string name, const Bytes& content, std::int32_t timeStamp) {
-    TestEntry e;
-    e.record.name = std::move(name);
-    e.record.method = core::kCompressedMethod;
-    e.record.contentSize = static_cast<std::int32_t>(content.size());
-    e.record.timeStamp = timeStamp;
+    TestEntry e = EntryFor(std::move(name), content, timeStamp, core::kCompressedMethod);
     if (!content.empty())
         e.block = core::EncodeDataBlock(content);
     e.record.dataSize = static_cast<std::int32_t>(e.block.size());

@@ -50,7 +50,7 @@ class WorkerTest : public ::testing::Test {
         return call(kvr_ex::kPackExport, folder, destination);
     }
 
-    win32::KvrExLibrary module = win32::KvrExLibrary::besideProgram();
+    kvr_ex::Library module = kvr_ex::Library::besideProgram();
     ProgressProbe probe;
     MessageBoxCatcher boxes;
     TempFolder temp;

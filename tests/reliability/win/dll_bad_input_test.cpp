@@ -9,6 +9,7 @@
 
 #include "bad_archives.h"
 #include "case_watchdog.h"
+#include "unique_handle.h"
 #include "worker_fixture.h"
 
 namespace reliability {
@@ -22,8 +23,8 @@ using kvr::test::WriteTreeFile;
 // Relative paths of everything under `root`, folders with a trailing "\".
 void ListTree(const std::string& root, const std::string& prefix, std::set<std::string>& out) {
     WIN32_FIND_DATAA item;
-    const HANDLE find = FindFirstFileA((root + "\\" + prefix + "*").c_str(), &item);
-    if (find == INVALID_HANDLE_VALUE)
+    const win32::FindHandle find(FindFirstFileA((root + "\\" + prefix + "*").c_str(), &item));
+    if (!find)
         return;
     do {
         const std::string name = item.cFileName;
@@ -35,8 +36,7 @@ void ListTree(const std::string& root, const std::string& prefix, std::set<std::
         } else {
             out.insert(prefix + name);
         }
-    } while (FindNextFileA(find, &item));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &item));
 }
 
 // The test folder holds the archive, a sentinel folder, the working folder of the

@@ -11,6 +11,7 @@
 
 #include "archive_writer.h"
 #include "corpus.h"
+#include "process_handles.h"
 #include "temp_folder.h"
 
 namespace reliability {
@@ -21,21 +22,6 @@ using kvr::test::PathExists;
 using kvr::test::ReadFileBytes;
 using kvr::test::WriteFileBytes;
 using kvr::test::WriteTreeFile;
-
-class ProcessHandles {
-  public:
-    explicit ProcessHandles(const PROCESS_INFORMATION& info) : info_(info) {}
-    ~ProcessHandles() {
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    ProcessHandles(const ProcessHandles&) = delete;
-    ProcessHandles& operator=(const ProcessHandles&) = delete;
-    HANDLE process() const { return info_.hProcess; }
-
-  private:
-    PROCESS_INFORMATION info_;
-};
 
 std::string ChildPath() {
     char exe[MAX_PATH];
@@ -66,13 +52,13 @@ std::chrono::milliseconds RunChild(const std::string& source, const std::string&
         exitCode = 99;
         return {};
     }
-    ProcessHandles child(info);
-    if (WaitForSingleObject(child.process(), static_cast<DWORD>(killAfter.count())) ==
+    const win32::ProcessHandles child(info);
+    if (WaitForSingleObject(child.process.get(), static_cast<DWORD>(killAfter.count())) ==
         WAIT_TIMEOUT) {
-        TerminateProcess(child.process(), 9);
-        WaitForSingleObject(child.process(), 30'000);
+        TerminateProcess(child.process.get(), 9);
+        WaitForSingleObject(child.process.get(), 30'000);
     }
-    GetExitCodeProcess(child.process(), &exitCode);
+    GetExitCodeProcess(child.process.get(), &exitCode);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start);
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                      "       reliability_load_probe compress FOLDER DESTINATION\n");
         return 2;
     }
-    const win32::KvrExLibrary library = win32::KvrExLibrary::besideProgram();
+    const kvr_ex::Library library = kvr_ex::Library::besideProgram();
     const kvr_ex::WorkerFunction worker =
         library.worker(verb == "unpack" ? kvr_ex::kDecompressExport : kvr_ex::kCompressExport);
     if (!worker)

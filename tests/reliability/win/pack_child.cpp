@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: reliability_pack_child SOURCE_FOLDER DESTINATION_FOLDER\n");
         return 2;
     }
-    const win32::KvrExLibrary library = win32::KvrExLibrary::besideProgram();
+    const kvr_ex::Library library = kvr_ex::Library::besideProgram();
     const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
     if (!compress)
         return 2;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The one way every caller loads the codec library: from a path (usually beside
+// The one way every caller of the codec library loads it: from a path (usually beside
 // the program or in the system folder), its exports looked up by name through
 // the signatures of kvr_ex.h.
 
@@ -9,22 +9,22 @@
 #include "kvr_ex.h"
 #include "unique_handle.h"
 
-namespace win32 {
+namespace kvr_ex {
 
-class KvrExLibrary {
+class Library {
   public:
-    explicit KvrExLibrary(const std::string& path);
+    explicit Library(const std::string& path);
 
     // The library in the running program's own folder.
-    static KvrExLibrary besideProgram();
+    static Library besideProgram();
 
     bool loaded() const { return module_.valid(); }
     // Null when the library is not loaded or lacks the export.
-    kvr_ex::WorkerFunction worker(const char* exportName) const;
-    kvr_ex::InfoFunction info() const;
+    WorkerFunction worker(const char* exportName) const;
+    InfoFunction info() const;
 
   private:
-    ModuleHandle module_;
+    win32::ModuleHandle module_;
 };
 
-}  // namespace win32
+}  // namespace kvr_ex

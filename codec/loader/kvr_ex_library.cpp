@@ -2,7 +2,7 @@
 
 #include "folder_ops.h"
 
-namespace win32 {
+namespace kvr_ex {
 
 namespace {
 
@@ -19,18 +19,18 @@ Function Lookup(HMODULE module, const char* name) {
 // A loader fault in the library's start-up code would need structured exception
 // handling around LoadLibraryA, which mingw's C++ compiler does not offer; the
 // loader itself turns a failed initialisation into a null handle.
-KvrExLibrary::KvrExLibrary(const std::string& path) : module_(LoadLibraryA(path.c_str())) {}
+Library::Library(const std::string& path) : module_(LoadLibraryA(path.c_str())) {}
 
-KvrExLibrary KvrExLibrary::besideProgram() {
-    return KvrExLibrary(ProgramFolder() + kvr_ex::kLibraryFileName);
+Library Library::besideProgram() {
+    return Library(win32::ProgramFolder() + kLibraryFileName);
 }
 
-kvr_ex::WorkerFunction KvrExLibrary::worker(const char* exportName) const {
-    return Lookup<kvr_ex::WorkerFunction>(module_.get(), exportName);
+WorkerFunction Library::worker(const char* exportName) const {
+    return Lookup<WorkerFunction>(module_.get(), exportName);
 }
 
-kvr_ex::InfoFunction KvrExLibrary::info() const {
-    return Lookup<kvr_ex::InfoFunction>(module_.get(), kvr_ex::kInfoExport);
+InfoFunction Library::info() const {
+    return Lookup<InfoFunction>(module_.get(), kInfoExport);
 }
 
-}  // namespace win32
+}  // namespace kvr_ex
