@@ -67,14 +67,6 @@ struct FileTraits {
     static bool close(Handle h) { return CloseHandle(h) != FALSE; }
 };
 
-// A view of a file mapping from MapViewOfFile; given back with UnmapViewOfFile.
-struct MappedViewTraits {
-    using Handle = const void*;
-    static Handle empty() { return nullptr; }
-    static bool valid(Handle h) { return h != nullptr; }
-    static bool close(Handle h) { return UnmapViewOfFile(h) != FALSE; }
-};
-
 // A directory listing from FindFirstFileA; closed with FindClose, not CloseHandle.
 struct FindTraits {
     using Handle = HANDLE;
@@ -119,7 +111,6 @@ struct MemoryDcTraits {
 using KernelHandle = UniqueHandle<KernelTraits>;
 using FileHandle = UniqueHandle<FileTraits>;
 using FindHandle = UniqueHandle<FindTraits>;
-using MappedView = UniqueHandle<MappedViewTraits>;
 using ModuleHandle = UniqueHandle<ModuleTraits>;
 using MappedView = UniqueHandle<MappedViewTraits>;
 template <class GdiHandle>
