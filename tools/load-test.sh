@@ -54,8 +54,8 @@ measure() {
     pid=$!
     while [[ -d /proc/$pid ]] && ! grep -q '^State:.*Z' /proc/$pid/status 2>/dev/null; do
         for p in $(family "$pid"); do
-            rss=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
-            anon=$(sed -n 's/^RssAnon: *\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
+            rss=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
+            anon=$(sed -n 's/^RssAnon:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
             ((${rss:-0} > peak_rss)) && peak_rss=$rss
             ((${anon:-0} > peak_anon)) && peak_anon=$anon
         done
