@@ -5,6 +5,8 @@
 // Each class is reported as a median over several repetitions:
 //   Encode/<class>        the encoder (EncodeDataBlock), bytes of input per second
 //   Decode/<class>        DecodeTokens followed by ByteSum, bytes of content per second
+//   ChunkedDecode/<class> the chunked decoder over the same stream, each chunk summed
+//                         as it is handed out (what an unpack to disk does), per second
 //   LiteralScan/<class>   the exhaustive reference scan on the first 128 KiB of the class
 // and, at the end, one line per class with the encoder's speed divided by the
 // literal scan's (both are per-byte speeds, so the smaller slice is a fair measure).
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "byte_sum.h"
+#include "chunked_token_decoder.h"
 #include "corpus.h"
 #include "data_block.h"
 #include "literal_scan_encoder.h"
@@ -87,6 +90,24 @@ void BM_Decode(benchmark::State& state, const InputClass* in) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->content.size()));
 }
 
+void BM_ChunkedDecode(benchmark::State& state, const InputClass* in) {
+    const Bytes block = core::EncodeDataBlock(in->content);
+    const std::span<const std::uint8_t> stream(block.data(), block.size() - core::kChecksumSize);
+    core::ChunkedTokenDecoder decoder;
+    for (auto _ : state) {
+        decoder.start(in->content.size());
+        std::span<const std::uint8_t> rest = stream;
+        while (!decoder.done() && decoder.status() == core::DecodeStatus::Ok) {
+            rest = rest.subspan(decoder.decode(rest));
+            if (decoder.outputReady())
+                benchmark::DoNotOptimize(decoder.takeOutput().data());
+        }
+        const std::uint32_t sum = decoder.sum();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in->content.size()));
+}
+
 void BM_LiteralScan(benchmark::State& state, const InputClass* in) {
     const std::span<const std::uint8_t> slice(in->content.data(),
                                               std::min(kScanSlice, in->content.size()));
@@ -117,16 +138,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-8s %12s %12s %12s %14s\n", "class", "encode MB/s", "scan MB/s", "enc/scan",
-                    "decode MB/s");
+        std::printf("\n%-8s %12s %12s %12s %14s %14s %8s\n", "class", "encode MB/s", "scan MB/s",
+                    "enc/scan", "decode MB/s", "chunked MB/s", "ch/dec");
         for (const auto& [cls, kinds] : medians_) {
             auto get = [&](const char* kind) {
                 const auto it = kinds.find(kind);
                 return it == kinds.end() ? 0.0 : it->second / 1e6;
             };
             const double enc = get("Encode"), scan = get("LiteralScan"), dec = get("Decode");
-            std::printf("%-8s %12.1f %12.2f %12.1f %14.1f\n", cls.c_str(), enc, scan,
-                        scan > 0 ? enc / scan : 0.0, dec);
+            const double chunked = get("ChunkedDecode");
+            std::printf("%-8s %12.1f %12.2f %12.1f %14.1f %14.1f %8.3f\n", cls.c_str(), enc, scan,
+                        scan > 0 ? enc / scan : 0.0, dec, chunked, dec > 0 ? chunked / dec : 0.0);
         }
     }
 
@@ -140,6 +162,8 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(("Encode/" + name).c_str(), BM_Encode, &in)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Decode/" + name).c_str(), BM_Decode, &in)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ChunkedDecode/" + name).c_str(), BM_ChunkedDecode, &in)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LiteralScan/" + name).c_str(), BM_LiteralScan, &in)
             ->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_writer.h"
@@ -97,6 +98,20 @@ int main(int argc, char** argv) {
     Save(decoder, "spaces", DecoderInput(Run(20, ' ')));
     Save(decoder, "text", DecoderInput(text));
     Save(decoder, "binary", DecoderInput(binary));
+
+    // The chunked decoder's inputs: the same, with a byte that seeds the cuts after
+    // the content size.
+    const fs::path chunked = root / "chunked_decoder";
+    for (const auto& [name, contents] : {std::pair<const char*, Bytes>{"abc", abc},
+                                         {"run", Run(40, 'a')},
+                                         {"text", text},
+                                         {"binary", binary}}) {
+        for (std::uint8_t seed : {1, 2, 3}) {
+            Bytes input = DecoderInput(contents);
+            input.insert(input.begin() + 3, seed);
+            Save(chunked, std::string(name) + "_" + std::to_string(seed), input);
+        }
+    }
 
     const fs::path encoder = root / "encoder";
     Save(encoder, "text", Text(700, 11));

@@ -361,8 +361,6 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
                                              options.method));
         total += f.size;
     }
-    std::vector<std::uint8_t> header = productBlock;
-    core::AppendHeader(header, records);
 
     TemporaryArchive temporary(archive);
     auto& out = temporary.file();
@@ -377,16 +375,15 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     // The header goes first with provisional data sizes and is written again once
-    // every block is known; its length does not change, only those fields do.
-    if (!out.write(header, reason))
+    // every block is known (archive_writer.h).
+    if (!out.write(core::PackedHeader(productBlock, records), reason))
         return writeFailed();
     ProgressBar progress(total, options.progress);
     if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records, out,
                          archive, progress))
         return kExitFailure;
-    header = productBlock;
-    AppendHeader(header, records);
-    if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
+    if (!out.rewind(reason) || !out.write(core::PackedHeader(productBlock, records), reason) ||
+        !out.close(reason))
         return writeFailed();
     progress.finish();
     if (!Install(temporary.path(), archive, !options.noBackup))

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "byte_reader.h"
+#include "chunked_token_decoder.h"
+#include "entry_stream.h"
 #include "interrupt.h"
 #include "ordered_jobs.h"
 #include "report.h"
@@ -19,15 +21,39 @@ constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
 // this much content; the next one to take always is.
 constexpr std::uint64_t kAheadBytes = std::uint64_t{64} << 20;
 
+// Reads the block at `start`. With `keep`, its contents are left in
+// block.contents; without, they are expanded through the chunked decoder's small
+// window and summed as they go, never held: an entry of any size costs a thread
+// a quarter MiB. Both ways give the same result, end and content count.
 template <class OnGroup>
 void ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start,
-                 const core::EntryRecord& entry, ReadBlock& block, OnGroup&& onGroup) {
-    core::ByteReader in(image, start);
+                 const core::EntryRecord& entry, ReadBlock& block, bool keep, OnGroup&& onGroup) {
     block.start = start;
-    block.result = ReadEntryData(in, entry, block.contents, onGroup);
-    block.end = in.position();
-    block.placed = in.ok();
-    block.contentBytes = block.contents.size();
+    if (keep || start > image.size()) {
+        core::ByteReader in(image, start);
+        block.result = ReadEntryData(in, entry, block.contents, onGroup);
+        block.end = in.position();
+        block.placed = in.ok();
+        block.contentBytes = block.contents.size();
+        return;
+    }
+    thread_local core::ChunkedTokenDecoder decoder;
+    core::SpanSource in(image.subspan(start));
+    std::uint64_t produced = 0;
+    const auto counted = [&produced](std::span<const std::uint8_t> bytes) {
+        produced += bytes.size();
+        return true;
+    };
+    block.result = *core::StreamEntryData(in, entry, decoder, counted, onGroup);
+    block.end = image.size() - static_cast<std::size_t>(in.remaining());
+    block.placed = block.result.status != core::EntryStatus::Damaged;
+    // ReadEntryData leaves a damaged compressed entry's contents at their full size
+    // (zeros after the damage), or empty when the size could never be reached.
+    if (entry.compressed() && block.result.status == core::EntryStatus::Damaged)
+        produced = block.result.decode == core::DecodeStatus::TooLarge
+                       ? 0
+                       : static_cast<std::uint64_t>(entry.contentSize);
+    block.contentBytes = produced;
 }
 
 // Buffers taken back from blocks already handed over, so that each is reused; one
@@ -86,7 +112,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
         if (!ahead || guessed[i] == kUnknown)
             return block;
         block.contents = buffers.take();
-        ReadBlockAt(image, guessed[i], entries[i], block, EntryProgress(nullptr, 0));
+        ReadBlockAt(image, guessed[i], entries[i], block, handOver, EntryProgress(nullptr, 0));
         if (!handOver)
             buffers.giveBack(std::move(block.contents));
         return block;
@@ -99,7 +125,8 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
         if (block.start != read.end) {
             if (block.contents.capacity() == 0)
                 block.contents = buffers.take();
-            ReadBlockAt(image, read.end, entries[i], block, EntryProgress(&progress, done));
+            ReadBlockAt(image, read.end, entries[i], block, handOver,
+                        EntryProgress(&progress, done));
         }
         ThrowIfInterrupted();
         ++read.located;

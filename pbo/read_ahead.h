@@ -29,7 +29,7 @@ struct ReadBlock {
     std::size_t start = 0;           // where the block was read from
     std::size_t end = 0;             // just after it
     bool placed = true;              // false: unreadable, so no later block can be located
-    std::uint64_t contentBytes = 0;  // what ReadEntryData left in its buffer
+    std::uint64_t contentBytes = 0;  // the contents' size, as ReadEntryData leaves it
     core::ByteBuffer contents;       // those bytes, when the caller asked for them
 };
 
@@ -45,8 +45,9 @@ struct BlocksRead {
 // sizes. Stops after a block that is not placed, or when `take` returns false.
 // `jobs` threads expand. Blocks handed over with their contents are at most
 // 2 * jobs waiting, holding at most one entry's contents beyond 64 MB; without,
-// each thread keeps one buffer and they run up to 64 MB of content ahead. Throws
-// Interrupted once an interrupt has arrived.
+// no contents are held at all: each thread expands and sums through the chunked
+// decoder's window (a quarter MiB), whatever the entries' sizes, and they run up
+// to 64 MB of content ahead. Throws Interrupted once an interrupt has arrived.
 BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
                              const std::vector<core::EntryRecord>& entries, std::size_t firstBlock,
                              unsigned jobs, Contents contents, ProgressBar& progress,

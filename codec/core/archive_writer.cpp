@@ -16,6 +16,13 @@ EntryRecord PackedRecord(std::string name, std::size_t size, std::int32_t timeSt
     return record;
 }
 
+std::vector<std::uint8_t> PackedHeader(std::span<const std::uint8_t> productBlock,
+                                       std::span<const EntryRecord> records) {
+    std::vector<std::uint8_t> header(productBlock.begin(), productBlock.end());
+    AppendHeader(header, records);
+    return header;
+}
+
 std::vector<std::size_t> DataSizeFieldOffsets(std::span<const EntryRecord> records) {
     std::vector<std::size_t> offsets;
     offsets.reserve(records.size());

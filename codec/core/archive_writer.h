@@ -1,9 +1,16 @@
 #pragma once
 
 // Building archives as the packers lay them out: entry records in the order given,
-// the end record, then the data blocks. No files are touched: callers that stream
-// to disk write the header of PackedRecords first, then each PackedDataBlock, and
-// rewrite a record's `data size` (at DataSizeFieldOffsets) once its block exists.
+// the end record, then the data blocks. No files are touched.
+//
+// How a packer puts an archive on disk as it goes, the library's and pbo's alike:
+// the PackedHeader of its PackedRecords first, with provisional data sizes; then
+// each data block as it is made, its length put into its record in memory; then
+// the PackedHeader once more, over the first from its first byte. The two have the
+// same length (only data sizes, and for a file pbo stores after all its method and
+// content size, differ; never a name), so the blocks stay where they were written.
+// One rewrite at the end instead of a seek back per entry: a file stopped half-way
+// holds a whole header either way, and that header is all a later pack checks.
 
 #include <cstdint>
 #include <span>
@@ -56,6 +63,11 @@ std::vector<std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents
         storage.assign(block.begin(), block.end());
     return storage;
 }
+
+// The header of `records` after an optional product block (pbo's; the library
+// writes none): the bytes written first and, once every data size is known, last.
+std::vector<std::uint8_t> PackedHeader(std::span<const std::uint8_t> productBlock,
+                                       std::span<const EntryRecord> records);
 
 // Where each record's `data size` field lies in the header that AppendHeader writes
 // for `records`, counted from the header's first byte.

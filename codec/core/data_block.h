@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,40 @@ std::vector<std::uint8_t> EncodeDataBlock(std::span<const std::uint8_t> content,
     std::vector<std::uint8_t> block = EncodeTokens(content, onGroup);
     AppendU32Le(block, ByteSum(content));
     return block;
+}
+
+// The same block in pieces, for a writer that holds no block-sized buffer:
+// `emit(bytes)` takes the token stream about `piece` bytes at a time, then the
+// checksum, summed as the encoder goes. Returns the block's length, or nothing as
+// soon as `emit` returns false. `onGroup` as above.
+template <class Emit, class OnGroup = NoProgress>
+std::optional<std::size_t> EmitDataBlock(std::span<const std::uint8_t> content, std::size_t piece,
+                                         Emit&& emit, OnGroup&& onGroup = {}) {
+    std::vector<std::uint8_t> out;
+    out.reserve(piece + 1 + 2 * kTokensPerGroup + kChecksumSize);
+    std::size_t length = 0;
+    std::size_t summed = 0;
+    std::uint32_t sum = 0;
+    TokenEncoder encoder(content);
+    while (!encoder.done()) {
+        encoder.encodeGroup(out);
+        onGroup(encoder.position());
+        if (out.size() >= piece || encoder.done()) {
+            // The bytes just encoded are still in the cache: sum them now.
+            sum += ByteSum(content.subspan(summed, encoder.position() - summed));
+            summed = encoder.position();
+        }
+        if (out.size() >= piece) {
+            if (!emit(std::span<const std::uint8_t>(out)))
+                return std::nullopt;
+            length += out.size();
+            out.clear();
+        }
+    }
+    AppendU32Le(out, sum);
+    if (!emit(std::span<const std::uint8_t>(out)))
+        return std::nullopt;
+    return length + out.size();
 }
 
 struct BlockResult {

@@ -1,12 +1,14 @@
 #include "archive_extractor.h"
 
+#include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
-#include "archive_reader.h"
+#include "archive_input.h"
+#include "chunked_token_decoder.h"
 #include "delete_folder_tree.h"
 #include "entry_name.h"
+#include "entry_stream.h"
 #include "error_box.h"
 #include "folder_ops.h"
 #include "progress.h"
@@ -34,15 +36,17 @@ class Extraction {
         const long bias = ZoneBias();
 
         progress_.showText(kPhaseLoadFile);
-        std::vector<std::uint8_t> image;
-        if (files_.readWholeFile(archivePath, image) != ReadStatus::Ok)
+        ReadStatus status;
+        auto file = files_.openFile(archivePath, status);
+        if (!file)
             return false;
+        ArchiveInput input(std::move(file));
 
         progress_.showText(kPhaseReadEntries);
-        core::ArchiveReader reader(image);
-        if (reader.headerStatus() != core::HeaderStatus::Ok)
+        core::Header header;
+        if (!input.readHeader(header))
             return false;
-        total_ = ExtractionProgressTotal(reader.header());
+        total_ = ExtractionProgressTotal(header);
 
         const std::string folder = ExtractionFolder(destination, archivePath);
         if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -50,9 +54,8 @@ class Extraction {
         win32::CreateFolderChain(folder);
 
         progress_.showText("0 %");
-        std::vector<std::uint8_t> contents;
-        while (reader.hasNext()) {
-            if (!extractEntry(reader, folder, bias, contents))
+        for (const core::EntryRecord& entry : header.entries) {
+            if (!extractEntry(input, entry, folder, bias))
                 return false;
             progress_.report(done_, total_);
         }
@@ -71,9 +74,12 @@ class Extraction {
         return kShortestFolder + 1 + name.size() < MAX_PATH;
     }
 
-    bool extractEntry(core::ArchiveReader& reader, const std::string& folder, long bias,
-                      std::vector<std::uint8_t>& contents) {
-        const core::EntryRecord& entry = reader.nextRecord();
+    // Streams one entry's block from `input` into its file, in chunks. The file is
+    // created before its contents exist; when the block then proves damaged or the
+    // archive cannot be read on, the file is removed again, so that, as when
+    // entries were built whole in memory, only complete files stay.
+    bool extractEntry(ArchiveInput& input, const core::EntryRecord& entry,
+                      const std::string& folder, long bias) {
         const std::uint32_t start = static_cast<std::uint32_t>(done_);
         auto onGroup = [&](std::size_t produced) {
             done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
@@ -83,28 +89,47 @@ class Extraction {
         const bool writable = core::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
                               win32::CreateFolderChain(CutToPathLimit(
                                   folder + "\\" + std::string(core::EntryFolder(entry.name))));
-        const core::EntryResult result = reader.readNext(contents, onGroup);
-        if (!entry.compressed())
-            done_ = static_cast<std::int32_t>(start + contents.size());
-        if (result.status == core::EntryStatus::Damaged)
-            return false;
-        // An entry that may not be written has had its block read and dropped.
-        if (!writable)
-            return true;
-        if (result.status == core::EntryStatus::ChecksumMismatch)
-            ShowErrorBox(args_.owner, ChecksumMismatchText(entry.name, result));
-
+        // An entry that may not be written has its block read and dropped.
         const std::string path = folder + "\\" + entry.name;
-        auto file = files_.createFile(path);
-        if (!file || !file->write(contents) || !file->close())
+        std::unique_ptr<OutputFile> file;
+        if (writable && !(file = files_.createFile(path)))
             return false;
-        SetLastWriteTime(path.c_str(), entry.timeStamp, bias);
-        return true;
+
+        std::uint32_t read = 0;
+        auto sink = [&](std::span<const std::uint8_t> bytes) {
+            read += static_cast<std::uint32_t>(bytes.size());
+            return !file || file->write(bytes);
+        };
+        const auto result = core::StreamEntryData(input, entry, decoder_, sink, onGroup);
+        if (!entry.compressed())
+            done_ = static_cast<std::int32_t>(start + read);
+        // A failed write ends the extraction with what was written, as it always has.
+        if (!result)
+            return false;
+        // A block cut short by a failed read is as broken as a damaged one; the bytes
+        // read before the failure were sound.
+        if (result->status == core::EntryStatus::Damaged ||
+            (result->status == core::EntryStatus::ShortData && input.failed())) {
+            if (file) {
+                file.reset();
+                files_.deleteFile(path);
+            }
+            return false;
+        }
+        if (!file)
+            return true;
+        if (result->status == core::EntryStatus::ChecksumMismatch)
+            ShowErrorBox(args_.owner, ChecksumMismatchText(entry.name, *result));
+        // On the open handle, after the last write; a failure changes nothing else.
+        if (const auto time = TimeStampToFileTime(entry.timeStamp, bias))
+            file->setLastWriteTime(*time);
+        return file->close();
     }
 
     const WorkerArgs& args_;
     FileSystem& files_;
     ProgressDisplay progress_;
+    core::ChunkedTokenDecoder decoder_;
     std::int32_t done_ = 0;
     std::int32_t total_ = 0;
 };

@@ -1,13 +1,48 @@
 #include "folder_packer.h"
 
 #include <new>
+#include <span>
+#include <vector>
 
+#include "data_block.h"
 #include "pack_session.h"
 #include "progress.h"
 
 namespace kvr {
 
 namespace {
+
+// Pieces of a megabyte between the files and the archive: what the packers hold
+// beside the encoder's own window, whatever a file's size.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// A stored entry: the file's bytes copied across in pieces.
+bool PackStored(PackSession& session, std::size_t index, InputFile& file,
+                std::vector<std::uint8_t>& piece) {
+    for (std::uint64_t left = file.size(); left != 0;) {
+        const std::size_t n = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+        const std::span<std::uint8_t> bytes(piece.data(), n);
+        if (!session.readSource(index, file, bytes) || !session.append(bytes))
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+// A compressed entry: the file mapped in place, its block written as it is encoded.
+template <class OnGroup>
+bool PackCompressed(PackSession& session, std::size_t index, InputFile& file, OnGroup&& onGroup) {
+    std::span<const std::uint8_t> content;
+    if (!session.mapSource(index, file, content))
+        return false;
+    const auto length = core::EmitDataBlock(
+        content, kPiece, [&](std::span<const std::uint8_t> bytes) { return session.append(bytes); },
+        onGroup);
+    if (!length)
+        return false;
+    session.setBlockSize(index, *length);
+    return true;
+}
 
 bool PackFiles(PackSession& session, core::PackMethod method) {
     if (!session.scanAndWriteHeader(method))
@@ -18,21 +53,27 @@ bool PackFiles(PackSession& session, core::PackMethod method) {
     for (const SourceFile& file : session.files())
         total += static_cast<std::uint32_t>(file.size);
     std::uint32_t done = 0;
-    std::vector<std::uint8_t> content;
-    std::vector<std::uint8_t> storage;
+    std::vector<std::uint8_t> piece;
     for (std::size_t i = 0; i < session.files().size(); ++i) {
         if (session.files()[i].size == 0)
             continue;
-        if (!session.loadFile(i, content))
+        const auto file = session.openSource(i);
+        if (!file)
             return false;
         const std::uint32_t start = done;
-        const auto block = core::PackedDataBlock(content, method, storage, [&](std::size_t pos) {
-            done = start + static_cast<std::uint32_t>(pos);
-            session.progress().reportOnStride(done, total);
-        });
-        done = start + static_cast<std::uint32_t>(content.size());
-        if (!session.appendBlock(i, block))
+        bool packed;
+        if (method == core::PackMethod::Stored) {
+            piece.resize(kPiece);
+            packed = PackStored(session, i, *file, piece);
+        } else {
+            packed = PackCompressed(session, i, *file, [&](std::size_t pos) {
+                done = start + static_cast<std::uint32_t>(pos);
+                session.progress().reportOnStride(done, total);
+            });
+        }
+        if (!packed)
             return false;
+        done = start + static_cast<std::uint32_t>(file->size());
         session.progress().report(done, total);
     }
     return session.finish();

@@ -4,7 +4,6 @@
 
 #include "error_box.h"
 #include "folder_ops.h"
-#include "little_endian.h"
 #include "progress.h"
 #include "time_stamps.h"
 #include "unfinished_archive.h"
@@ -57,8 +56,8 @@ bool PackSession::begin() {
     unfinishedPath_ = ClaimUnfinishedPath(archivePath_);
     if (FileExists(archivePath_)) {
         if (FileExists(backupPath_))
-            DeleteFileA(backupPath_.c_str());
-        movedToBackup_ = MoveFileA(archivePath_.c_str(), backupPath_.c_str()) != FALSE;
+            files_.deleteFile(backupPath_);
+        movedToBackup_ = files_.moveFile(archivePath_, backupPath_, false);
     }
     // An archive that could not be moved aside (held open by another program), or a
     // folder of that name, would be replaced at the end with no copy of it kept.
@@ -75,7 +74,7 @@ bool PackSession::failToCreate() {
     // A fresh name was made as an empty file by the system; the unfinished name is
     // free or was not created.
     if (!unfinishedPath_.empty())
-        DeleteFileA(unfinishedPath_.c_str());
+        files_.deleteFile(unfinishedPath_);
     unfinishedPath_.clear();
     restoreBackup();
     ShowErrorBox(args_.owner, std::string(kCannotCreateArchive) + "\r\n" + archivePath_ + "\r\n" +
@@ -84,7 +83,7 @@ bool PackSession::failToCreate() {
 }
 
 void PackSession::restoreBackup() {
-    if (movedToBackup_ && MoveFileA(backupPath_.c_str(), archivePath_.c_str()))
+    if (movedToBackup_ && files_.moveFile(backupPath_, archivePath_, false))
         movedToBackup_ = false;
 }
 
@@ -101,54 +100,67 @@ bool PackSession::scanAndWriteHeader(core::PackMethod method) {
     records_.reserve(sourceFiles_.size());
     for (const SourceFile& file : sourceFiles_)
         records_.push_back(core::PackedRecord(file.name, file.size, file.timeStamp, method));
-    dataSizeOffsets_ = core::DataSizeFieldOffsets(records_);
-    std::vector<std::uint8_t> header;
-    core::AppendHeader(header, records_);
-    return append(header);
+    return append(core::PackedHeader({}, records_));
 }
 
 std::string PackSession::sourcePath(std::size_t index) const {
     return sourceFolder_ + "\\" + sourceFiles_[index].name;
 }
 
-bool PackSession::loadFile(std::size_t index, std::vector<std::uint8_t>& content) {
+std::unique_ptr<InputFile> PackSession::openSource(std::size_t index) {
     const std::string path = sourcePath(index);
-    const ReadStatus status = files_.readWholeFile(path, content);
+    ReadStatus status;
+    auto file = files_.openFile(path, status);
+    if (!file) {
+        fail(path, ReasonFor(status));
+        return nullptr;
+    }
+    if (file->size() > core::kLargestEntrySize) {
+        fail(path, kReasonTooLarge);
+        return nullptr;
+    }
+    if (file->size() != sourceFiles_[index].size) {
+        fail(path, kReasonChanged);
+        return nullptr;
+    }
+    return file;
+}
+
+bool PackSession::mapSource(std::size_t index, InputFile& file,
+                            std::span<const std::uint8_t>& content) {
+    const ReadStatus status = file.mapWhole(content);
     if (status != ReadStatus::Ok)
-        return fail(path, ReasonFor(status));
-    if (content.size() != sourceFiles_[index].size)
-        return fail(path, kReasonChanged);
+        return fail(sourcePath(index), ReasonFor(status));
     return true;
 }
 
-bool PackSession::appendBlock(std::size_t index, std::span<const std::uint8_t> block) {
-    if (!append(block))
-        return false;
-    if (!records_[index].compressed())
-        return true;
-    return patchU32(dataSizeOffsets_[index], static_cast<std::uint32_t>(block.size()));
+bool PackSession::readSource(std::size_t index, InputFile& file, std::span<std::uint8_t> into) {
+    while (!into.empty()) {
+        std::size_t got = 0;
+        // A file that ends early shrank after it was opened: not what was asked for.
+        if (!file.read(into, got) || got == 0)
+            return fail(sourcePath(index), kReasonCannotRead);
+        into = into.subspan(got);
+    }
+    return true;
 }
 
-bool PackSession::append(std::span<const std::uint8_t> block) {
-    if (!archive_->write(block))
+bool PackSession::append(std::span<const std::uint8_t> bytes) {
+    if (!archive_->write(bytes))
         return fail(archivePath_, kReasonCannotWrite);
     return true;
 }
 
-bool PackSession::patchU32(std::uint64_t offset, std::uint32_t value) {
-    std::uint8_t bytes[4];
-    core::StoreU32Le(bytes, value);
-    if (!archive_->seek(offset) || !archive_->write(bytes) || !archive_->seekToEnd())
-        return fail(archivePath_, kReasonCannotWrite);
-    return true;
+void PackSession::setBlockSize(std::size_t index, std::size_t size) {
+    records_[index].dataSize = static_cast<std::int32_t>(size);
 }
 
 bool PackSession::finish() {
-    if (!archive_->flush() || !archive_->close())
+    if (!archive_->seek(0) || !archive_->write(core::PackedHeader({}, records_)) ||
+        !archive_->flush() || !archive_->close())
         return fail(archivePath_, kReasonCannotWrite);
     archive_.reset();
-    if (!MoveFileExA(unfinishedPath_.c_str(), archivePath_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!files_.moveFile(unfinishedPath_, archivePath_, true))
         return fail(archivePath_, kReasonCannotPlace);
     unfinishedPath_.clear();
     return true;
@@ -160,7 +172,7 @@ bool PackSession::fail(const std::string& file, std::string_view reason) {
         archive_.reset();
     }
     if (!unfinishedPath_.empty()) {
-        DeleteFileA(unfinishedPath_.c_str());
+        files_.deleteFile(unfinishedPath_);
         unfinishedPath_.clear();
     }
     restoreBackup();

@@ -3,11 +3,11 @@
 // The file work of a pack: the argument checks, the target archive and its ".bak"
 // copy, the new archive written under its unfinished name and renamed into place
 // once complete, the scan and the header written in one piece, the blocks appended
-// and their sizes put into the header, and the way a failure after the archive
-// exists is undone.
+// piece by piece, the header written again with their sizes (the core's way:
+// archive_writer.h), and the way a failure after the archive exists is undone.
 
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +39,23 @@ class PackSession {
     // a file cannot be packed or the header cannot be written.
     bool scanAndWriteHeader(core::PackMethod method);
 
-    // File `index`'s whole content, loaded for packing; false after fail() when it
-    // cannot be loaded or no longer has the size the scan found.
-    bool loadFile(std::size_t index, std::vector<std::uint8_t>& content);
+    // File `index`, opened for packing; null after fail() when it cannot be opened
+    // or no longer has the size the scan found.
+    std::unique_ptr<InputFile> openSource(std::size_t index);
+    // Its whole content as a view mapped in place; false after fail().
+    bool mapSource(std::size_t index, InputFile& file, std::span<const std::uint8_t>& content);
+    // Its next bytes into `into`, all of them; false after fail() when the read fails
+    // or the file ends first.
+    bool readSource(std::size_t index, InputFile& file, std::span<std::uint8_t> into);
 
-    // Appends the data block of file `index` at the end of the archive and, for a
-    // compressed entry, puts the block's size into its record; false after fail().
-    bool appendBlock(std::size_t index, std::span<const std::uint8_t> block);
+    // Appends a piece of a data block at the end of the archive; false after fail().
+    bool append(std::span<const std::uint8_t> bytes);
+    // The length of file `index`'s whole data block, for its record.
+    void setBlockSize(std::size_t index, std::size_t size);
 
-    // Flushes and closes the new archive, then renames it to the archive's name in
-    // one step, replacing whatever is there; false after fail() when any of it fails.
+    // Writes the header again with every block's size, flushes and closes the new
+    // archive, then renames it to the archive's name in one step, replacing whatever
+    // is there; false after fail() when any of it fails.
     bool finish();
 
     // The sound end of any failure after the archive was created: the unfinished
@@ -64,8 +71,6 @@ class PackSession {
 
   private:
     std::string sourcePath(std::size_t index) const;
-    bool append(std::span<const std::uint8_t> bytes);
-    bool patchU32(std::uint64_t offset, std::uint32_t value);
     void restoreBackup();
     bool failToCreate();
 
@@ -80,7 +85,6 @@ class PackSession {
     std::string sourceFolder_;
     std::vector<SourceFile> sourceFiles_;
     std::vector<core::EntryRecord> records_;
-    std::vector<std::size_t> dataSizeOffsets_;
 };
 
 // Reasons named in the failure box.

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "unique_handle.h"
-
 namespace kvr {
 
 namespace {
@@ -96,18 +94,6 @@ std::optional<FILETIME> TimeStampToFileTime(std::int32_t timeStamp, long bias) {
     if (!LocalFileTimeToFileTime(&local, &utc))
         return std::nullopt;
     return utc;
-}
-
-void SetLastWriteTime(const char* path, std::int32_t timeStamp, long bias) {
-    const auto time = TimeStampToFileTime(timeStamp, bias);
-    if (!time)
-        return;
-    win32::FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return;
-    SetFileTime(file.get(), nullptr, nullptr, &*time);
 }
 
 }  // namespace kvr

@@ -34,8 +34,4 @@ std::int32_t DaysToTimeStamp(double days);
 // it was written with.
 std::optional<FILETIME> TimeStampToFileTime(std::int32_t timeStamp, long bias);
 
-// Opens the file for reading and writing, sharing open to all, and sets its
-// last-write time; failures change nothing.
-void SetLastWriteTime(const char* path, std::int32_t timeStamp, long bias);
-
 }  // namespace kvr

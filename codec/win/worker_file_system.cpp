@@ -1,9 +1,5 @@
 #include "worker_file_system.h"
 
-#include <windows.h>
-
-#include <new>
-
 #include "archive_format.h"
 #include "unique_handle.h"
 
@@ -15,6 +11,49 @@ using win32::FileHandle;
 
 // ReadFile and WriteFile take a 32-bit count; stay well inside it.
 constexpr DWORD kChunk = 1u << 30;
+
+class Win32InputFile final : public InputFile {
+  public:
+    Win32InputFile(FileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+    std::uint64_t size() const override { return size_; }
+
+    bool read(std::span<std::uint8_t> into, std::size_t& got) override {
+        const DWORD want = into.size() < kChunk ? static_cast<DWORD>(into.size()) : kChunk;
+        DWORD read = 0;
+        if (!ReadFile(file_.get(), into.data(), want, &read, nullptr))
+            return false;
+        got = read;
+        return true;
+    }
+
+    ReadStatus mapWhole(std::span<const std::uint8_t>& view) override {
+        view = {};
+        if (size_ > core::kLargestEntrySize)
+            return ReadStatus::TooLarge;
+        if (size_ == 0)
+            return ReadStatus::Ok;  // a mapping of nothing is refused by the system
+        mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!mapping_)
+            return ReadStatus::CannotRead;
+        view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+        if (!view_) {
+            // The one way a readable file fails here is a 32-bit process without a
+            // free range of its size.
+            return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ReadStatus::NoMemory
+                                                             : ReadStatus::CannotRead;
+        }
+        view = {static_cast<const std::uint8_t*>(view_.get()), static_cast<std::size_t>(size_)};
+        return ReadStatus::Ok;
+    }
+
+  private:
+    // Members close in reverse: the view first, then the mapping, then the file.
+    FileHandle file_;
+    std::uint64_t size_;
+    win32::KernelHandle mapping_;
+    win32::MappedView view_;
+};
 
 class Win32OutputFile final : public OutputFile {
   public:
@@ -37,9 +76,8 @@ class Win32OutputFile final : public OutputFile {
         return SetFilePointerEx(file_.get(), to, nullptr, FILE_BEGIN) != FALSE;
     }
 
-    bool seekToEnd() override {
-        LARGE_INTEGER zero{};
-        return SetFilePointerEx(file_.get(), zero, nullptr, FILE_END) != FALSE;
+    bool setLastWriteTime(const FILETIME& time) override {
+        return SetFileTime(file_.get(), nullptr, nullptr, &time) != FALSE;
     }
 
     bool flush() override { return FlushFileBuffers(file_.get()) != FALSE; }
@@ -52,37 +90,21 @@ class Win32OutputFile final : public OutputFile {
 
 }  // namespace
 
-ReadStatus Win32FileSystem::readWholeFile(const std::string& path,
-                                          std::vector<std::uint8_t>& bytes) {
+std::unique_ptr<InputFile> Win32FileSystem::openFile(const std::string& path, ReadStatus& status) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return ReadStatus::CannotOpen;
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) {
+        status = ReadStatus::CannotOpen;
+        return nullptr;
+    }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.get(), &size))
-        return ReadStatus::CannotRead;
-    if (static_cast<std::uint64_t>(size.QuadPart) > core::kLargestEntrySize)
-        return ReadStatus::TooLarge;
-    try {
-        bytes.assign(static_cast<std::size_t>(size.QuadPart), 0);
-    } catch (const std::bad_alloc&) {
-        return ReadStatus::NoMemory;
+    if (!GetFileSizeEx(file.get(), &size)) {
+        status = ReadStatus::CannotRead;
+        return nullptr;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t left = bytes.size() - done;
-        const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
-        DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, want, &got, nullptr))
-            return ReadStatus::CannotRead;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    // A file that shrank between the size query and the read is not what was asked for.
-    if (done != bytes.size())
-        return ReadStatus::CannotRead;
-    return ReadStatus::Ok;
+    status = ReadStatus::Ok;
+    return std::make_unique<Win32InputFile>(std::move(file),
+                                            static_cast<std::uint64_t>(size.QuadPart));
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::createFile(const std::string& path) {
@@ -91,6 +113,17 @@ std::unique_ptr<OutputFile> Win32FileSystem::createFile(const std::string& path)
     if (!file.valid())
         return nullptr;
     return std::make_unique<Win32OutputFile>(std::move(file));
+}
+
+bool Win32FileSystem::deleteFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
+bool Win32FileSystem::moveFile(const std::string& from, const std::string& to, bool replace) {
+    // MoveFileA is MoveFileExA with MOVEFILE_COPY_ALLOWED.
+    const DWORD flags =
+        replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_COPY_ALLOWED;
+    return MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE;
 }
 
 }  // namespace kvr

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "chunked_token_decoder.h"
 #include "entry_data.h"
+#include "entry_stream.h"
 #include "hex.h"
 
 namespace core {
@@ -30,6 +34,62 @@ TEST_P(EntryBlocks, AreReadByKind) {
         EXPECT_EQ(std::string(contents.begin(), contents.end()), c.contents);
         EXPECT_EQ(in.position(), c.position);
     }
+}
+
+// Hands out the image at most `piece` bytes at a time.
+class PieceSource {
+  public:
+    PieceSource(std::span<const std::uint8_t> image, std::size_t piece)
+        : rest_(image), piece_(piece) {}
+    std::span<const std::uint8_t> peek() const {
+        return rest_.first(rest_.size() < piece_ ? rest_.size() : piece_);
+    }
+    void skip(std::size_t n) { rest_ = rest_.subspan(n); }
+    std::uint64_t remaining() const { return rest_.size(); }
+
+  private:
+    std::span<const std::uint8_t> rest_;
+    std::size_t piece_;
+};
+
+TEST_P(EntryBlocks, StreamAsTheyRead) {
+    // The same block pulled in pieces of every size and pushed out in chunks of one
+    // byte and of the default size: the same result, contents and position.
+    const auto& c = GetParam();
+    const auto image = Hex(c.data);
+    ByteReader whole(image);
+    std::vector<std::uint8_t> wholeContents;
+    const auto want = ReadEntryData(whole, c.entry, wholeContents);
+    for (std::size_t piece = 1; piece <= image.size(); ++piece) {
+        for (std::size_t chunk : {std::size_t{1}, ChunkedTokenDecoder::kDefaultChunk}) {
+            SCOPED_TRACE("piece " + std::to_string(piece) + ", chunk " + std::to_string(chunk));
+            PieceSource in(image, piece);
+            ChunkedTokenDecoder decoder(chunk);
+            std::vector<std::uint8_t> contents;
+            const auto got = StreamEntryData(in, c.entry, decoder, [&](auto bytes) {
+                contents.insert(contents.end(), bytes.begin(), bytes.end());
+                return true;
+            });
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(got->status, want.status);
+            EXPECT_EQ(got->decode, want.decode);
+            if (want.status == EntryStatus::Damaged)
+                continue;
+            EXPECT_EQ(got->storedChecksum, want.storedChecksum);
+            EXPECT_EQ(got->actualChecksum, want.actualChecksum);
+            EXPECT_EQ(contents, wholeContents);
+            EXPECT_EQ(image.size() - in.remaining(), whole.position());
+        }
+    }
+}
+
+TEST(EntryStream, ASinkThatRefusesStopsTheEntry) {
+    const auto image = Hex("07 61 62 63 26 01 00 00");
+    SpanSource in(image);
+    ChunkedTokenDecoder decoder;
+    EXPECT_FALSE(StreamEntryData(in, {"a", kCompressedMethod, 3, 0, 0, 8}, decoder, [](auto) {
+                     return false;
+                 }).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"checksum_missing",
                   {"a", kCompressedMethod, 3, 0, 0, 8},
                   "07 61 62 63 26 01",
+                  EntryStatus::Damaged,
+                  "",
+                  0},
+        EntryCase{"size_beyond_what_is_left",
+                  {"a", kCompressedMethod, 50, 0, 0, 8},
+                  "07 61 62 63 26 01 00 00",
                   EntryStatus::Damaged,
                   "",
                   0},

@@ -19,11 +19,36 @@ enum class Fault {
     None,
     ReadSource,
     OpenSource,
+    MapSource,
     WriteData,
-    SeekPatch,
+    SeekHeader,
     ChangedSize,
     FlushArchive,
     CloseArchive,
+    PlaceArchive,
+};
+
+class FailingInput final : public InputFile {
+  public:
+    FailingInput(std::unique_ptr<InputFile> real, Fault fault)
+        : real_(std::move(real)), fault_(fault) {}
+    std::uint64_t size() const override {
+        return real_->size() + (fault_ == Fault::ChangedSize ? 1 : 0);
+    }
+    bool read(std::span<std::uint8_t> into, std::size_t& got) override {
+        return fault_ != Fault::ReadSource && real_->read(into, got);
+    }
+    ReadStatus mapWhole(std::span<const std::uint8_t>& view) override {
+        if (fault_ == Fault::ReadSource)
+            return ReadStatus::CannotRead;
+        if (fault_ == Fault::MapSource)
+            return ReadStatus::NoMemory;  // a 32-bit process without the address space
+        return real_->mapWhole(view);
+    }
+
+  private:
+    std::unique_ptr<InputFile> real_;
+    Fault fault_;
 };
 
 class FailingOutput final : public OutputFile {
@@ -37,9 +62,9 @@ class FailingOutput final : public OutputFile {
         return real_->write(bytes);
     }
     bool seek(std::uint64_t offset) override {
-        return fault_ != Fault::SeekPatch && real_->seek(offset);
+        return fault_ != Fault::SeekHeader && real_->seek(offset);
     }
-    bool seekToEnd() override { return real_->seekToEnd(); }
+    bool setLastWriteTime(const FILETIME& time) override { return real_->setLastWriteTime(time); }
     bool flush() override { return real_->flush() && fault_ != Fault::FlushArchive; }
     bool close() override { return real_->close() && fault_ != Fault::CloseArchive; }
 
@@ -52,21 +77,28 @@ class FailingOutput final : public OutputFile {
 class FailingFileSystem final : public FileSystem {
   public:
     explicit FailingFileSystem(Fault fault) : fault_(fault) {}
-    ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
-        if (fault_ == Fault::ReadSource)
-            return ReadStatus::CannotRead;
-        if (fault_ == Fault::OpenSource)
-            return ReadStatus::CannotOpen;
-        const ReadStatus status = real_.readWholeFile(path, bytes);
-        if (fault_ == Fault::ChangedSize)
-            bytes.push_back('+');
-        return status;
+    std::unique_ptr<InputFile> openFile(const std::string& path, ReadStatus& status) override {
+        if (fault_ == Fault::OpenSource) {
+            status = ReadStatus::CannotOpen;
+            return nullptr;
+        }
+        auto file = real_.openFile(path, status);
+        if (!file)
+            return nullptr;
+        return std::make_unique<FailingInput>(std::move(file), fault_);
     }
     std::unique_ptr<OutputFile> createFile(const std::string& path) override {
         auto file = real_.createFile(path);
         if (!file)
             return nullptr;
         return std::make_unique<FailingOutput>(std::move(file), fault_);
+    }
+    bool deleteFile(const std::string& path) override { return real_.deleteFile(path); }
+    bool moveFile(const std::string& from, const std::string& to, bool replace) override {
+        // The last step of a pack: the finished archive takes the archive's name.
+        if (fault_ == Fault::PlaceArchive && replace)
+            return false;
+        return real_.moveFile(from, to, replace);
     }
 
   private:
@@ -86,12 +118,18 @@ const FailureCase kFailures[] = {
     {"unreadable source, compressing", Fault::ReadSource, true, true, "The file cannot be read."},
     {"unreadable source, plain", Fault::ReadSource, false, true, "The file cannot be read."},
     {"unopenable source", Fault::OpenSource, true, true, "The file cannot be opened."},
+    {"no room to map the source", Fault::MapSource, true, true, "There is not enough memory."},
     {"full disk, compressing", Fault::WriteData, true, false,
      "The archive cannot be written (disk full?)."},
     {"full disk, plain", Fault::WriteData, false, false,
      "The archive cannot be written (disk full?)."},
-    {"failed seek", Fault::SeekPatch, true, false, "The archive cannot be written (disk full?)."},
-    {"size changed since the scan", Fault::ChangedSize, false, true,
+    {"failed seek to the header, compressing", Fault::SeekHeader, true, false,
+     "The archive cannot be written (disk full?)."},
+    {"failed seek to the header, plain", Fault::SeekHeader, false, false,
+     "The archive cannot be written (disk full?)."},
+    {"size changed since the scan, plain", Fault::ChangedSize, false, true,
+     "The file changed after the folder was read."},
+    {"size changed since the scan, compressing", Fault::ChangedSize, true, true,
      "The file changed after the folder was read."},
     {"failed flush, compressing", Fault::FlushArchive, true, false,
      "The archive cannot be written (disk full?)."},
@@ -99,6 +137,8 @@ const FailureCase kFailures[] = {
      "The archive cannot be written (disk full?)."},
     {"failed close", Fault::CloseArchive, true, false,
      "The archive cannot be written (disk full?)."},
+    {"archive name not taken", Fault::PlaceArchive, true, false,
+     "The new archive cannot take the archive's name."},
 };
 
 class PackFailureTest : public WorkerTest, public ::testing::WithParamInterface<FailureCase> {};

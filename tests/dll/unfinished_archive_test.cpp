@@ -77,8 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Starts, UnfinishedStartTest, ::testing::ValuesIn(StartC
 class WatchingFileSystem final : public FileSystem {
   public:
     explicit WatchingFileSystem(std::string archive) : archive_(std::move(archive)) {}
-    ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
-        return real_.readWholeFile(path, bytes);
+    std::unique_ptr<InputFile> openFile(const std::string& path, ReadStatus& status) override {
+        return real_.openFile(path, status);
+    }
+    bool deleteFile(const std::string& path) override { return real_.deleteFile(path); }
+    bool moveFile(const std::string& from, const std::string& to, bool replace) override {
+        return real_.moveFile(from, to, replace);
     }
     std::unique_ptr<OutputFile> createFile(const std::string& path) override {
         created.push_back(path);
@@ -103,7 +107,9 @@ class WatchingFileSystem final : public FileSystem {
             return real_->write(bytes);
         }
         bool seek(std::uint64_t offset) override { return real_->seek(offset); }
-        bool seekToEnd() override { return real_->seekToEnd(); }
+        bool setLastWriteTime(const FILETIME& time) override {
+            return real_->setLastWriteTime(time);
+        }
         bool flush() override { return real_->flush(); }
         bool close() override { return real_->close(); }
 

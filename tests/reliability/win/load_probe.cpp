@@ -1,5 +1,6 @@
 // Usage: reliability_load_probe unpack ARCHIVE DESTINATION
 //        reliability_load_probe compress FOLDER DESTINATION
+//        reliability_load_probe pack FOLDER DESTINATION
 // Runs one worker of the kvr_ex.dll beside this program, without windows, and
 // prints its result, the time it took and the process's peak working set.
 
@@ -16,15 +17,18 @@
 
 int main(int argc, char** argv) {
     const std::string verb = argc == 4 ? argv[1] : "";
-    if (verb != "unpack" && verb != "compress") {
+    if (verb != "unpack" && verb != "compress" && verb != "pack") {
         std::fprintf(stderr,
                      "usage: reliability_load_probe unpack ARCHIVE DESTINATION\n"
-                     "       reliability_load_probe compress FOLDER DESTINATION\n");
+                     "       reliability_load_probe compress FOLDER DESTINATION\n"
+                     "       reliability_load_probe pack FOLDER DESTINATION\n");
         return 2;
     }
     const kvr_ex::Library library = kvr_ex::Library::besideProgram();
     const kvr_ex::WorkerFunction worker =
-        library.worker(verb == "unpack" ? kvr_ex::kDecompressExport : kvr_ex::kCompressExport);
+        library.worker(verb == "unpack"     ? kvr_ex::kDecompressExport
+                       : verb == "compress" ? kvr_ex::kCompressExport
+                                            : kvr_ex::kPackExport);
     if (!worker)
         return 2;
     const std::string first = std::string(argv[2]) + '\0';
