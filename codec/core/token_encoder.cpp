@@ -1,25 +1,34 @@
 #include "token_encoder.h"
 
 #include "match_finder.h"
+#include "match_kernels.h"
 
 namespace core {
 
-TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content)
-    : content_(content), size_(content.size()), finder_(std::make_unique<MatchFinder>(content)) {}
+// The match finder of one kernel behind one interface: one virtual call per flag
+// group, and the search inlined into the group's loop.
+class TokenSearch {
+  public:
+    virtual ~TokenSearch() = default;
+    // Encodes one flag group from `pos` into `out`; returns the position after it.
+    virtual std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                                    std::vector<std::uint8_t>& out) = 0;
+};
 
-TokenEncoder::~TokenEncoder() = default;
+namespace {
 
-void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
+template <class Kernel>
+inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
+                                   std::span<const std::uint8_t> content, std::size_t pos,
+                                   std::vector<std::uint8_t>& out) {
     // Room for the largest group, cut back to what was written.
     const std::size_t flagAt = out.size();
     out.resize(flagAt + 1 + 2 * kTokensPerGroup);
     std::uint8_t* const flag = out.data() + flagAt;
     std::uint8_t* op = flag + 1;
     // Locals, not members: every byte written could otherwise alias them.
-    const std::uint8_t* const data = content_.data();
-    const std::size_t size = size_;
-    std::size_t pos = pos_;
-    MatchFinder& finder = *finder_;
+    const std::uint8_t* const data = content.data();
+    const std::size_t size = content.size();
     unsigned flags = 0;
     for (int token = 0; token < kTokensPerGroup && pos < size; ++token) {
         const std::size_t left = size - pos;
@@ -38,9 +47,65 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
             pos += length;
         }
     }
-    pos_ = pos;
     *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     out.resize(static_cast<std::size_t>(op - out.data()));
+    return pos;
+}
+
+class PortableSearch final : public TokenSearch {
+  public:
+    explicit PortableSearch(std::span<const std::uint8_t> content) : finder_(content) {}
+    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                            std::vector<std::uint8_t>& out) override {
+        return EncodeGroupWith(finder_, content, pos, out);
+    }
+
+  private:
+    MatchFinder<PortableKernel> finder_;
+};
+
+#if CORE_SSE2_KERNEL
+// Compiled for SSE2 as a whole, so that the kernel inlines into the search even
+// where the build's baseline processor lacks it.
+CORE_TARGET_SSE2 std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
+                                             std::span<const std::uint8_t> content, std::size_t pos,
+                                             std::vector<std::uint8_t>& out) {
+    return EncodeGroupWith(finder, content, pos, out);
+}
+
+class Sse2Search final : public TokenSearch {
+  public:
+    explicit Sse2Search(std::span<const std::uint8_t> content) : finder_(content) {}
+    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                            std::vector<std::uint8_t>& out) override {
+        return EncodeGroupSse2(finder_, content, pos, out);
+    }
+
+  private:
+    MatchFinder<Sse2Kernel> finder_;
+};
+#endif
+
+std::unique_ptr<TokenSearch> MakeSearch(std::span<const std::uint8_t> content,
+                                        TokenEncoder::Kernel kernel) {
+#if CORE_SSE2_KERNEL
+    if (kernel == TokenEncoder::Kernel::Fastest && HasSse2Kernel())
+        return std::make_unique<Sse2Search>(content);
+#else
+    (void)kernel;
+#endif
+    return std::make_unique<PortableSearch>(content);
+}
+
+}  // namespace
+
+TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel)
+    : content_(content), size_(content.size()), search_(MakeSearch(content, kernel)) {}
+
+TokenEncoder::~TokenEncoder() = default;
+
+void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
+    pos_ = search_->encodeGroup(content_, pos_, out);
 }
 
 }  // namespace core

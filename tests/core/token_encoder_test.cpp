@@ -84,15 +84,36 @@ TEST(Encoder, FarthestWindowEdge) {
     EXPECT_EQ(ToHex(std::span(block).subspan(block.size() - 7, 3)), "51 52 53");
 }
 
-// Proves the encoder identical to the literal scan and the decoder its inverse.
+// The token stream of `input` with the portable compares, whatever the processor:
+// the path a 32-bit build takes on a processor without SSE2.
+core::Bytes EncodePortable(const core::Bytes& input) {
+    core::Bytes stream;
+    TokenEncoder encoder(input, TokenEncoder::Kernel::Portable);
+    while (!encoder.done())
+        encoder.encodeGroup(stream);
+    return stream;
+}
+
+::testing::AssertionResult SameBytes(const core::Bytes& actual, const core::Bytes& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes against " << expected.size() << ", first difference at "
+           << (differ.first - actual.begin());
+}
+
+// Proves the encoder identical to the literal scan with both kernels, and the
+// decoder its inverse.
 void ExpectIdentity(const core::Bytes& input, const std::string& what) {
     SCOPED_TRACE(what + ", " + std::to_string(input.size()) + " bytes");
     const core::Bytes block = EncodeDataBlock(input);
     const core::Bytes expected = support::oracle::EncodeDataBlock(input);
-    ASSERT_EQ(block.size(), expected.size());
-    ASSERT_TRUE(block == expected)
-        << "first difference at "
-        << (std::mismatch(block.begin(), block.end(), expected.begin()).first - block.begin());
+    ASSERT_TRUE(SameBytes(block, expected));
+    const core::Bytes portable = EncodePortable(input);
+    ASSERT_TRUE(SameBytes(portable, core::Bytes(expected.begin(), expected.end() - kChecksumSize)))
+        << "portable kernel";
     core::Bytes decoded;
     const auto result = DecodeTokens(block, input.size(), decoded);
     ASSERT_EQ(result.status, DecodeStatus::Ok);
