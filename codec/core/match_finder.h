@@ -70,6 +70,12 @@ class MatchFinder {
     // Positions must be asked in increasing order.
     std::size_t find(std::size_t pos, std::size_t m, std::size_t& distance);
 
+    // How many positions from `pos` on, up to `end` at most, are literals that need
+    // no search: each of them, once reached, is a literal (find would return 0). 0
+    // when `pos` needs a search. Asked before find, in the same order; find is
+    // asked only where this returned 0.
+    std::size_t literals(std::size_t pos, std::size_t end);
+
   private:
     static constexpr std::size_t kVirtualLead = kMaxMatch;  // spaces that may precede the data
     static constexpr std::uint32_t kFirst = 4096;           // position of the first space
@@ -96,6 +102,7 @@ class MatchFinder {
     static_assert(std::endian::native == std::endian::little,
                   "the word compares count matching bytes from the low end");
     static_assert(kKeep >= kMaxDistance + kBlock + 1);
+    static_assert(kRing % kBlock == 0);
 
     static std::uint64_t Load64(const std::uint8_t* p) {
         std::uint64_t v;
@@ -147,13 +154,6 @@ class MatchFinder {
         std::uint8_t byte;
     };
 
-    // Chain links of one position: the next older position of the same 3-byte and
-    // of the same 6-byte key (0: none).
-    struct Links {
-        std::uint32_t three;
-        std::uint32_t six;
-    };
-
     std::size_t search(std::uint32_t t, std::size_t m, std::uint32_t& from);
     std::size_t searchChains(std::uint32_t t, std::size_t m, std::uint32_t& from);
     std::size_t searchRun(std::uint32_t t, std::size_t m, std::uint32_t& from);
@@ -183,9 +183,12 @@ class MatchFinder {
     std::uint32_t bufferBase_ = kFirst;
     std::uint32_t bufferLimit_ = kFirst;
 
+    // The chains: the newest position of each key, and by position modulo kRing the
+    // next older position of the same key (0: none).
     std::vector<std::uint32_t> head3_;
     std::vector<std::uint32_t> head6_;
-    std::vector<Links> links_;
+    std::vector<std::uint32_t> link3_;
+    std::vector<std::uint32_t> link6_;
     std::uint32_t indexed_ = kFirst;  // positions below this are indexed (a block boundary)
     unsigned runCarry_ = 0;           // whether the last indexed position opens three equal bytes
 
@@ -207,7 +210,8 @@ MatchFinder<Kernel>::MatchFinder(std::span<const std::uint8_t> content)
       buffer_(kBufferSize),
       head3_(std::size_t{1} << kHash3Bits, 0),
       head6_(std::size_t{1} << kHash6Bits, 0),
-      links_(kRing),
+      link3_(kRing),
+      link6_(kRing),
       runs_(kRunRing),
       runKeyHead_(std::size_t{1} << kRunKeyBits, 0) {
     fill(buffer_.data(), kFirst, kFirst + static_cast<std::uint32_t>(kBufferSize));
@@ -317,15 +321,18 @@ void MatchFinder<Kernel>::indexBlock(std::uint32_t start) {
     const std::uint8_t* const text = at(start);
     std::uint32_t* const head3 = head3_.data();
     std::uint32_t* const head6 = head6_.data();
-    Links* const links = links_.data();
+    // A block never wraps round the ring: both are powers of two.
+    std::uint32_t* const link3 = link3_.data() + start % kRing;
+    std::uint32_t* const link6 = link6_.data() + start % kRing;
+#pragma GCC unroll 16
     for (std::uint32_t i = 0; i < kBlock; ++i) {
         const std::uint64_t word = Load64(text + i);
         const std::size_t key3 = Hash3(word);
         const std::size_t key6 = Hash6(word);
-        const std::uint32_t t = start + i;
-        links[t % kRing] = Links{head3[key3], head6[key6]};
-        head3[key3] = t;
-        head6[key6] = t;
+        link3[i] = head3[key3];
+        link6[i] = head6[key6];
+        head3[key3] = start + i;
+        head6[key6] = start + i;
     }
     // Three equal bytes at each position; none where the three reach past the data
     // (the zeros there are no run).
@@ -391,20 +398,40 @@ inline std::size_t MatchFinder<Kernel>::find(std::size_t pos, std::size_t m,
     return length;
 }
 
+// The loop that most positions of data with few matches go through: it keeps to
+// registers, stops where the buffer needs to slide, and indexes as it goes.
+template <class Kernel>
+inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t end) {
+    if (lastFullDistance_ != 0)
+        return 0;  // inside periodic text: find settles it, most often without the index
+    const auto first = static_cast<std::uint32_t>(pos + kOrigin);
+    std::uint32_t stop = static_cast<std::uint32_t>(end + kOrigin);
+    if (stop + kReach > bufferLimit_)
+        stop = bufferLimit_ > first + kReach ? bufferLimit_ - static_cast<std::uint32_t>(kReach)
+                                             : first;
+    const std::uint32_t* const link3 = link3_.data();
+    std::uint32_t t = first;
+    for (; t < stop; ++t) {
+        if (indexed_ <= t)
+            indexUpTo(t);
+        const std::uint32_t windowStart = WindowStart(t);
+        const std::uint32_t near = link3[t % kRing];
+        if (near < windowStart)
+            continue;
+        if (((Load32(at(near)) ^ Load32(at(t))) & 0xFFFFFFu) != 0 &&
+            link3[near % kRing] < windowStart)
+            continue;  // the one position of its key in the window is a hash collision
+        break;
+    }
+    return t - first;
+}
+
 template <class Kernel>
 inline std::size_t MatchFinder<Kernel>::search(std::uint32_t t, std::size_t m,
                                                std::uint32_t& from) {
     if (indexed_ <= t)
         indexUpTo(t);
-    const std::uint32_t windowStart = WindowStart(t);
-    const std::uint32_t near = links_[t % kRing].three;
-    if (near < windowStart)
-        return 0;
-    const std::uint8_t* const look = at(t);
-    const std::uint32_t word = Load32(look);
-    if (((Load32(at(near)) ^ word) & 0xFFFFFFu) != 0 && links_[near % kRing].three < windowStart)
-        return 0;  // the one position of its key in the window is a hash collision
-    if (IsRunStart(word))
+    if (IsRunStart(Load32(at(t))))
         return searchRun(t, m, from);
     return searchChains(t, m, from);
 }
@@ -412,37 +439,45 @@ inline std::size_t MatchFinder<Kernel>::search(std::uint32_t t, std::size_t m,
 template <class Kernel>
 inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_t m,
                                                      std::uint32_t& from) {
-    const std::uint8_t* const look = at(t);
+    // Locals only: `from` could otherwise alias the members a walk reads.
+    const std::uint8_t* const text = buffer_.data();
+    const std::uint32_t base = bufferBase_;
+    const std::uint8_t* const look = text + (t - base);
     const std::uint32_t windowStart = WindowStart(t);
-    const Links* const links = links_.data();
+    const std::uint32_t* const link3 = link3_.data();
     std::size_t best = kMinMatch;
     std::size_t found = 0;
+    std::uint32_t where = 0;
     if (m >= kLongKey) {
-        for (std::uint32_t c = links[t % kRing].six; c >= windowStart; c = links[c % kRing].six) {
-            const std::size_t length = Kernel::Prefix(at(c), look, m);
+        const std::uint32_t* const link6 = link6_.data();
+        for (std::uint32_t c = link6[t % kRing]; c >= windowStart; c = link6[c % kRing]) {
+            const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
             if (length >= best && length >= kLongKey) {
                 best = length;
                 found = length;
-                from = c;
+                where = c;
                 if (length == m)
                     break;
             }
         }
-        if (found != 0)
+        if (found != 0) {
+            from = where;
             return found;
+        }
     }
     // Nothing here matches 6 bytes or more, or the lookahead is shorter than 6.
     const std::size_t limit = m < kLongKey ? m : kLongKey - 1;
-    for (std::uint32_t c = links[t % kRing].three; c >= windowStart; c = links[c % kRing].three) {
-        const std::size_t length = ShortPrefix(at(c), look, limit);
+    for (std::uint32_t c = link3[t % kRing]; c >= windowStart; c = link3[c % kRing]) {
+        const std::size_t length = ShortPrefix(text + (c - base), look, limit);
         if (length >= best) {
             best = length;
             found = length;
-            from = c;
+            where = c;
             if (length == m)
                 break;
         }
     }
+    from = where;
     return found;
 }
 

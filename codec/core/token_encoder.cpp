@@ -1,5 +1,8 @@
 #include "token_encoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "match_finder.h"
 #include "match_kernels.h"
 
@@ -20,7 +23,7 @@ namespace {
 template <class Kernel>
 inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
                                    std::span<const std::uint8_t> content, std::size_t pos,
-                                   std::vector<std::uint8_t>& out) {
+                                   std::vector<std::uint8_t>& out, std::size_t& literalsAhead) {
     // Room for the largest group, cut back to what was written.
     const std::size_t flagAt = out.size();
     out.resize(flagAt + 1 + 2 * kTokensPerGroup);
@@ -29,13 +32,30 @@ inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
     // Locals, not members: every byte written could otherwise alias them.
     const std::uint8_t* const data = content.data();
     const std::size_t size = content.size();
+    // The last bytes that can start a match; the two after are always literals.
+    const std::size_t searchEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
+    std::size_t known = literalsAhead;
     unsigned flags = 0;
-    for (int token = 0; token < kTokensPerGroup && pos < size; ++token) {
-        const std::size_t left = size - pos;
+    for (int token = 0; token < kTokensPerGroup && pos < size;) {
+        if (known == 0 && pos < searchEnd)
+            known = finder.literals(pos, searchEnd);
         std::size_t length = 0;
         std::size_t distance = 0;
-        if (left >= kMinMatch)
-            length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
+        if (known != 0 || pos >= searchEnd) {
+            // Literals, as many as the group takes.
+            const std::size_t most = static_cast<std::size_t>(kTokensPerGroup - token);
+            std::size_t count = known != 0 ? known : size - pos;
+            count = std::min({count, most, size - pos});
+            std::memcpy(op, data + pos, count);
+            flags |= ((1u << count) - 1) << token;
+            op += count;
+            pos += count;
+            token += static_cast<int>(count);
+            known -= known != 0 ? count : 0;
+            continue;
+        }
+        const std::size_t left = size - pos;
+        length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
         if (length == 0) {
             flags |= 1u << token;
             *op++ = data[pos];
@@ -46,9 +66,11 @@ inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
             op += 2;
             pos += length;
         }
+        ++token;
     }
     *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     out.resize(static_cast<std::size_t>(op - out.data()));
+    literalsAhead = known;
     return pos;
 }
 
@@ -57,11 +79,12 @@ class PortableSearch final : public TokenSearch {
     explicit PortableSearch(std::span<const std::uint8_t> content) : finder_(content) {}
     std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
                             std::vector<std::uint8_t>& out) override {
-        return EncodeGroupWith(finder_, content, pos, out);
+        return EncodeGroupWith(finder_, content, pos, out, literalsAhead_);
     }
 
   private:
     MatchFinder<PortableKernel> finder_;
+    std::size_t literalsAhead_ = 0;
 };
 
 #if CORE_SSE2_KERNEL
@@ -69,8 +92,9 @@ class PortableSearch final : public TokenSearch {
 // where the build's baseline processor lacks it.
 CORE_TARGET_SSE2 std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
                                              std::span<const std::uint8_t> content, std::size_t pos,
-                                             std::vector<std::uint8_t>& out) {
-    return EncodeGroupWith(finder, content, pos, out);
+                                             std::vector<std::uint8_t>& out,
+                                             std::size_t& literalsAhead) {
+    return EncodeGroupWith(finder, content, pos, out, literalsAhead);
 }
 
 class Sse2Search final : public TokenSearch {
@@ -78,11 +102,12 @@ class Sse2Search final : public TokenSearch {
     explicit Sse2Search(std::span<const std::uint8_t> content) : finder_(content) {}
     std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
                             std::vector<std::uint8_t>& out) override {
-        return EncodeGroupSse2(finder_, content, pos, out);
+        return EncodeGroupSse2(finder_, content, pos, out, literalsAhead_);
     }
 
   private:
     MatchFinder<Sse2Kernel> finder_;
+    std::size_t literalsAhead_ = 0;
 };
 #endif
 
