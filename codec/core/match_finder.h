@@ -171,6 +171,12 @@ class MatchFinder {
     std::uint32_t oldestLiveRun(std::uint8_t byte, std::uint32_t floor, std::uint32_t t);
 
     const std::uint8_t* at(std::uint32_t t) const { return buffer_.data() + (t - bufferBase_); }
+    // Whether position c (0: none) lies in the window of t: as no position is below
+    // kFirst > kMaxDistance, that is c + kMaxDistance >= t.
+    static bool InWindow(std::uint32_t c, std::uint32_t t) {
+        static_assert(kFirst > kMaxDistance);
+        return c + static_cast<std::uint32_t>(kMaxDistance) >= t;
+    }
     static std::uint32_t WindowStart(std::uint32_t t) {
         return t - kMaxDistance > kFirst ? t - static_cast<std::uint32_t>(kMaxDistance) : kFirst;
     }
@@ -411,17 +417,21 @@ inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t en
                                              : first;
     const std::uint32_t* const link3 = link3_.data();
     std::uint32_t t = first;
-    for (; t < stop; ++t) {
+    while (t < stop) {
         if (indexed_ <= t)
             indexUpTo(t);
-        const std::uint32_t windowStart = WindowStart(t);
-        const std::uint32_t near = link3[t % kRing];
-        if (near < windowStart)
-            continue;
-        if (((Load32(at(near)) ^ Load32(at(t))) & 0xFFFFFFu) != 0 &&
-            link3[near % kRing] < windowStart)
-            continue;  // the one position of its key in the window is a hash collision
-        break;
+        const std::uint8_t* const text = buffer_.data();
+        const std::uint32_t base = bufferBase_;
+        const std::uint32_t blockStop = std::min(stop, indexed_);
+        for (; t < blockStop; ++t) {
+            const std::uint32_t near = link3[t % kRing];
+            if (!InWindow(near, t))
+                continue;
+            if (((Load32(text + (near - base)) ^ Load32(text + (t - base))) & 0xFFFFFFu) != 0 &&
+                !InWindow(link3[near % kRing], t))
+                continue;  // the one position of its key in the window is a hash collision
+            return t - first;
+        }
     }
     return t - first;
 }
@@ -443,14 +453,13 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
     const std::uint8_t* const text = buffer_.data();
     const std::uint32_t base = bufferBase_;
     const std::uint8_t* const look = text + (t - base);
-    const std::uint32_t windowStart = WindowStart(t);
     const std::uint32_t* const link3 = link3_.data();
     std::size_t best = kMinMatch;
     std::size_t found = 0;
     std::uint32_t where = 0;
     if (m >= kLongKey) {
         const std::uint32_t* const link6 = link6_.data();
-        for (std::uint32_t c = link6[t % kRing]; c >= windowStart; c = link6[c % kRing]) {
+        for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
             const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
             if (length >= best && length >= kLongKey) {
                 best = length;
@@ -467,7 +476,7 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
     }
     // Nothing here matches 6 bytes or more, or the lookahead is shorter than 6.
     const std::size_t limit = m < kLongKey ? m : kLongKey - 1;
-    for (std::uint32_t c = link3[t % kRing]; c >= windowStart; c = link3[c % kRing]) {
+    for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
         const std::size_t length = ShortPrefix(text + (c - base), look, limit);
         if (length >= best) {
             best = length;

@@ -24,9 +24,10 @@ template <class Kernel>
 inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
                                    std::span<const std::uint8_t> content, std::size_t pos,
                                    std::vector<std::uint8_t>& out, std::size_t& literalsAhead) {
-    // Room for the largest group, cut back to what was written.
+    // Room for the largest group and a whole word of literals past it, cut back to
+    // what was written.
     const std::size_t flagAt = out.size();
-    out.resize(flagAt + 1 + 2 * kTokensPerGroup);
+    out.resize(flagAt + 1 + 3 * kTokensPerGroup);
     std::uint8_t* const flag = out.data() + flagAt;
     std::uint8_t* op = flag + 1;
     // Locals, not members: every byte written could otherwise alias them.
@@ -46,7 +47,10 @@ inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
             const std::size_t most = static_cast<std::size_t>(kTokensPerGroup - token);
             std::size_t count = known != 0 ? known : size - pos;
             count = std::min({count, most, size - pos});
-            std::memcpy(op, data + pos, count);
+            if (pos + kTokensPerGroup <= size)
+                std::memcpy(op, data + pos, kTokensPerGroup);
+            else
+                std::memcpy(op, data + pos, count);
             flags |= ((1u << count) - 1) << token;
             op += count;
             pos += count;

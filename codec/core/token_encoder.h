@@ -51,7 +51,7 @@ template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> block;
-    block.reserve(content.size() + content.size() / 8 + 16);
+    block.reserve(content.size() + content.size() / 8 + 32);  // a group writes up to 25
     TokenEncoder encoder(content);
     while (!encoder.done()) {
         encoder.encodeGroup(block);
