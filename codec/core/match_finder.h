@@ -454,14 +454,14 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
     const std::uint32_t base = bufferBase_;
     const std::uint8_t* const look = text + (t - base);
     const std::uint32_t* const link3 = link3_.data();
-    std::size_t best = kMinMatch;
-    std::size_t found = 0;
     std::uint32_t where = 0;
     if (m >= kLongKey) {
         const std::uint32_t* const link6 = link6_.data();
+        std::size_t best = kLongKey;  // shorter ones are hash collisions
+        std::size_t found = 0;
         for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
             const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
-            if (length >= best && length >= kLongKey) {
+            if (length >= best) {
                 best = length;
                 found = length;
                 where = c;
@@ -473,11 +473,26 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
             from = where;
             return found;
         }
+        // Every candidate in the window that matches 6 bytes or more is on the chain
+        // just walked: those left match 5 bytes at most, whatever the lookahead.
+        const std::uint64_t lookWord = Load64(look);
+        best = kMinMatch;
+        for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
+            const auto length = static_cast<std::size_t>(
+                std::countr_zero(Load64(text + (c - base)) ^ lookWord) >> 3);
+            if (length >= best) {
+                best = length;
+                where = c;
+            }
+        }
+        from = where;
+        return where != 0 ? best : 0;
     }
-    // Nothing here matches 6 bytes or more, or the lookahead is shorter than 6.
-    const std::size_t limit = m < kLongKey ? m : kLongKey - 1;
+    // A lookahead of 3 to 5 bytes.
+    std::size_t best = kMinMatch;
+    std::size_t found = 0;
     for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
-        const std::size_t length = ShortPrefix(text + (c - base), look, limit);
+        const std::size_t length = ShortPrefix(text + (c - base), look, m);
         if (length >= best) {
             best = length;
             found = length;
