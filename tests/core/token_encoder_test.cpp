@@ -306,6 +306,67 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
     ExpectIdentity(nested, "nested periods");
 }
 
+// Shapes that stress the shortcuts of the search, each checked against the literal
+// scan. The scan is slow only where most positions find no full match (it then
+// reads the whole window at each), so long inputs here are the ones it settles
+// quickly: runs and short periods, up to 300 KB, across many slides of the
+// encoder's buffer (64 KiB) and with the index restarting after long periodic
+// stretches. Periods longer than the window find nothing but literals, which the
+// scan pays for in full: a few periods of them are enough.
+core::Bytes FlipEvery(core::Bytes input, std::size_t step) {
+    for (std::size_t i = step - 1; i < input.size(); i += step + i % 7)
+        input[i] ^= 0x5A;
+    return input;
+}
+
+TEST(EncoderIdentity, LongRunsOfOneByte) {
+    for (std::uint8_t b : {0x00, 0x20, 0x41, 0xFF})
+        for (std::size_t n : {65536, 69700, 300000})
+            ExpectIdentity(support::corpus::Run(n, b), "run of " + std::to_string(b));
+}
+
+TEST(EncoderIdentity, PeriodsShortAndAroundTheWindow) {
+    std::vector<std::size_t> shortPeriods;
+    for (std::size_t period = 2; period <= 21; ++period)
+        shortPeriods.push_back(period);
+    shortPeriods.push_back(64);
+    for (std::size_t period : shortPeriods) {
+        const core::Bytes input =
+            support::corpus::Periodic(300000, period, static_cast<std::uint32_t>(period + 40));
+        const std::string what = "period " + std::to_string(period);
+        ExpectIdentity(input, what);
+        ExpectIdentity(FlipEvery(input, 1000), what + ", a byte flipped every ~1000");
+    }
+    for (std::size_t period : {4094, 4095, 4096, 4097, 4113, 5000}) {
+        const core::Bytes input =
+            support::corpus::Periodic(3 * period + 100, period, static_cast<std::uint32_t>(period));
+        const std::string what = "period " + std::to_string(period);
+        ExpectIdentity(input, what);
+        ExpectIdentity(FlipEvery(input, 1000), what + ", a byte flipped every ~1000");
+    }
+}
+
+TEST(EncoderIdentity, RepeatsAtTheWindowEdge) {
+    // 30 bytes repeated from d bytes back: inside the window up to d = 4095, and
+    // partly (the repeat's own start moves out as it goes) or wholly outside beyond.
+    const core::Bytes base = support::corpus::Random(4200, 77);
+    for (std::size_t d = 4070; d <= 4100; ++d) {
+        core::Bytes input = base;
+        for (std::size_t i = 0; i < 30; ++i)
+            input.push_back(input[input.size() - d]);
+        ExpectIdentity(input, "distance " + std::to_string(d));
+    }
+}
+
+TEST(EncoderIdentity, SizesAroundTheBufferSlide) {
+    // The buffer first slides when the search nears position 69,678: inputs that end
+    // just before, at and after it, with matches reaching across.
+    for (std::size_t n = 69640; n <= 69760; n += 8) {
+        ExpectIdentity(support::corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(support::corpus::Mixed(n, static_cast<std::uint32_t>(n)), "mixed");
+    }
+}
+
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
     const core::Bytes input = support::corpus::Text(5000);
     std::vector<std::size_t> reports;
