@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -170,7 +171,7 @@ class MatchFinder {
     Run& run(std::uint32_t id) { return runs_[id % kRunRing]; }
     std::uint32_t oldestLiveRun(std::uint8_t byte, std::uint32_t floor, std::uint32_t t);
 
-    const std::uint8_t* at(std::uint32_t t) const { return buffer_.data() + (t - bufferBase_); }
+    const std::uint8_t* at(std::uint32_t t) const { return buffer_.get() + (t - bufferBase_); }
     // Whether position c (0: none) lies in the window of t: as no position is below
     // kFirst > kMaxDistance, that is c + kMaxDistance >= t.
     static bool InWindow(std::uint32_t c, std::uint32_t t) {
@@ -184,8 +185,14 @@ class MatchFinder {
     std::span<const std::uint8_t> content_;
     std::uint32_t textEnd_;  // first position after the data
 
-    // buffer_[i] holds position bufferBase_ + i, for positions below bufferLimit_.
-    std::vector<std::uint8_t> buffer_;
+    // Left uninitialized where nothing is read before it is written, so that a small
+    // content costs no more memory than it touches.
+    template <class T>
+    using Array = std::unique_ptr<T[]>;
+
+    // buffer_[i] holds position bufferBase_ + i, for positions below bufferLimit_
+    // (or up to kReach past the data, when that comes first).
+    Array<std::uint8_t> buffer_;
     std::uint32_t bufferBase_ = kFirst;
     std::uint32_t bufferLimit_ = kFirst;
 
@@ -193,12 +200,12 @@ class MatchFinder {
     // next older position of the same key (0: none).
     std::vector<std::uint32_t> head3_;
     std::vector<std::uint32_t> head6_;
-    std::vector<std::uint32_t> link3_;
-    std::vector<std::uint32_t> link6_;
+    Array<std::uint32_t> link3_;  // read only at positions indexed
+    Array<std::uint32_t> link6_;
     std::uint32_t indexed_ = kFirst;  // positions below this are indexed (a block boundary)
     unsigned runCarry_ = 0;           // whether the last indexed position opens three equal bytes
 
-    std::vector<Run> runs_;
+    Array<Run> runs_;  // read only by live ids
     std::uint32_t nextRun_ = 1;
     std::array<std::uint32_t, 256> runHead_{};  // newest run of each byte
     std::array<std::uint32_t, 256> runTail_{};  // oldest run of each byte still of use
@@ -213,15 +220,16 @@ template <class Kernel>
 MatchFinder<Kernel>::MatchFinder(std::span<const std::uint8_t> content)
     : content_(content),
       textEnd_(kOrigin + static_cast<std::uint32_t>(content.size())),
-      buffer_(kBufferSize),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
       head3_(std::size_t{1} << kHash3Bits, 0),
       head6_(std::size_t{1} << kHash6Bits, 0),
-      link3_(kRing),
-      link6_(kRing),
-      runs_(kRunRing),
+      link3_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
+      link6_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
+      runs_(std::make_unique_for_overwrite<Run[]>(kRunRing)),
       runKeyHead_(std::size_t{1} << kRunKeyBits, 0) {
-    fill(buffer_.data(), kFirst, kFirst + static_cast<std::uint32_t>(kBufferSize));
     bufferLimit_ = kFirst + static_cast<std::uint32_t>(kBufferSize);
+    fill(buffer_.get(), kFirst,
+         std::min(bufferLimit_, textEnd_ + static_cast<std::uint32_t>(kReach)));
 }
 
 // Writes positions [from, to) into dst: spaces, the data, zeros after it.
@@ -243,11 +251,13 @@ void MatchFinder<Kernel>::fill(std::uint8_t* dst, std::uint32_t from, std::uint3
 template <class Kernel>
 void MatchFinder<Kernel>::slide(std::uint32_t t) {
     const std::uint32_t base = t - static_cast<std::uint32_t>(kKeep);
-    std::memmove(buffer_.data(), at(base), bufferLimit_ - base);
-    fill(buffer_.data() + (bufferLimit_ - base), bufferLimit_,
-         base + static_cast<std::uint32_t>(kBufferSize));
+    // Only a buffer filled to its limit slides: the data goes on beyond it.
+    std::memmove(buffer_.get(), at(base), bufferLimit_ - base);
+    const std::uint32_t limit = base + static_cast<std::uint32_t>(kBufferSize);
+    fill(buffer_.get() + (bufferLimit_ - base), bufferLimit_,
+         std::min(limit, textEnd_ + static_cast<std::uint32_t>(kReach)));
     bufferBase_ = base;
-    bufferLimit_ = base + static_cast<std::uint32_t>(kBufferSize);
+    bufferLimit_ = limit;
 }
 
 template <class Kernel>
@@ -328,8 +338,8 @@ void MatchFinder<Kernel>::indexBlock(std::uint32_t start) {
     std::uint32_t* const head3 = head3_.data();
     std::uint32_t* const head6 = head6_.data();
     // A block never wraps round the ring: both are powers of two.
-    std::uint32_t* const link3 = link3_.data() + start % kRing;
-    std::uint32_t* const link6 = link6_.data() + start % kRing;
+    std::uint32_t* const link3 = link3_.get() + start % kRing;
+    std::uint32_t* const link6 = link6_.get() + start % kRing;
 #pragma GCC unroll 16
     for (std::uint32_t i = 0; i < kBlock; ++i) {
         const std::uint64_t word = Load64(text + i);
@@ -415,12 +425,12 @@ inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t en
     if (stop + kReach > bufferLimit_)
         stop = bufferLimit_ > first + kReach ? bufferLimit_ - static_cast<std::uint32_t>(kReach)
                                              : first;
-    const std::uint32_t* const link3 = link3_.data();
+    const std::uint32_t* const link3 = link3_.get();
     std::uint32_t t = first;
     while (t < stop) {
         if (indexed_ <= t)
             indexUpTo(t);
-        const std::uint8_t* const text = buffer_.data();
+        const std::uint8_t* const text = buffer_.get();
         const std::uint32_t base = bufferBase_;
         const std::uint32_t blockStop = std::min(stop, indexed_);
         for (; t < blockStop; ++t) {
@@ -450,13 +460,13 @@ template <class Kernel>
 inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_t m,
                                                      std::uint32_t& from) {
     // Locals only: `from` could otherwise alias the members a walk reads.
-    const std::uint8_t* const text = buffer_.data();
+    const std::uint8_t* const text = buffer_.get();
     const std::uint32_t base = bufferBase_;
     const std::uint8_t* const look = text + (t - base);
-    const std::uint32_t* const link3 = link3_.data();
+    const std::uint32_t* const link3 = link3_.get();
     std::uint32_t where = 0;
     if (m >= kLongKey) {
-        const std::uint32_t* const link6 = link6_.data();
+        const std::uint32_t* const link6 = link6_.get();
         std::size_t best = kLongKey;  // shorter ones are hash collisions
         std::size_t found = 0;
         for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
