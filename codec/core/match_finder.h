@@ -40,7 +40,9 @@ namespace core {
 // Literals first. When the lookahead's own 3-byte link lies outside the window,
 // nothing in the window shares its 3 bytes: a literal. One link inside the window
 // that fails a 3-byte compare, and whose own link lies outside, is a hash collision:
-// also a literal. Most literals are settled there, in a few instructions.
+// also a literal. Most literals are settled there: the encoder asks how many such
+// literals follow (literals(), a loop that keeps to registers) and copies them out
+// as its flag groups take them, without a search.
 //
 // Search, lookahead not a run. Every candidate that matches 6 bytes or more is on
 // the 6-byte chain. Walked nearest first, each candidate's length comes from one
