@@ -92,12 +92,18 @@ class PortableSearch final : public TokenSearch {
 };
 
 #if CORE_SSE2_KERNEL
-// Compiled for SSE2 as a whole, so that the kernel inlines into the search even
-// where the build's baseline processor lacks it.
-CORE_TARGET_SSE2 std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
-                                             std::span<const std::uint8_t> content, std::size_t pos,
-                                             std::vector<std::uint8_t>& out,
-                                             std::size_t& literalsAhead) {
+// Compiled for SSE2 as a whole. Where SSE2 is not the build's baseline (32-bit x86)
+// a function not marked for it may not inline the kernel, so there everything the
+// group's loop calls is inlined into it (flatten), the kernel included.
+#if defined(__i386__)
+#define CORE_SSE2_GROUP_LOOP __attribute__((flatten)) CORE_TARGET_SSE2
+#else
+#define CORE_SSE2_GROUP_LOOP CORE_TARGET_SSE2
+#endif
+CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
+                                                 std::span<const std::uint8_t> content,
+                                                 std::size_t pos, std::vector<std::uint8_t>& out,
+                                                 std::size_t& literalsAhead) {
     return EncodeGroupWith(finder, content, pos, out, literalsAhead);
 }
 
