@@ -81,6 +81,7 @@ inline bool HasSse2Kernel() {
 #if defined(__x86_64__)
     return true;
 #elif defined(__i386__)
+    __builtin_cpu_init();  // idempotent; a library's callers may come before its constructors
     return __builtin_cpu_supports("sse2");
 #else
     return false;
