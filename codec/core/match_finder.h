@@ -66,7 +66,7 @@ namespace core {
 template <class Kernel>
 class MatchFinder {
   public:
-    // `content` (not empty) lies below 4 GiB - 64 KiB, the reach of 32-bit positions.
+    // `content` (not empty) lies below 4 GiB - 128 KiB, the reach of 32-bit positions.
     explicit MatchFinder(std::span<const std::uint8_t> content);
 
     // The match at `pos` with a lookahead of m bytes (3..18, at most the bytes
