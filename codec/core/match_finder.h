@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "match_kernels.h"
 #include "token_stream.h"
 
 namespace core {
@@ -18,16 +19,54 @@ namespace core {
 // increasing order of position: the longest match of at least 3 bytes within the
 // last 4095 positions (18 virtual spaces before the data included); among equally
 // long ones the farthest, except that a match as long as the whole lookahead is
-// taken from the nearest place it occurs.
+// taken from the nearest place it occurs. Exactly that match, at every position.
 //
-// Reads the content in place and never copies it: only the first and the last few
-// kilobytes are held again, padded, so that word-wide reads near either end stay
-// inside a buffer. Memory beside the content is a fixed ~350 KiB.
+// How it gets there cheaply:
+//
+// Text. Positions are numbered from kFirst (the first of the 18 virtual spaces), so
+// that 0, below every window, means "none" in the index. The text passes through a
+// sliding buffer of 64 KiB chunks that keeps the last kKeep positions behind the
+// search and reads as zeros after the end: every read of a search or of the index
+// is a plain unaligned load, without a bounds test, and the memory beside the
+// content stays fixed (about 460 KB with the index), whatever its size.
+//
+// Index. Every position, runs included, goes into two hash chains, one keyed by its
+// 3 bytes and one by its 6: a head per key holds the newest position, and a ring of
+// links, addressed by position modulo kRing, the next older position of the same key.
+// Positions are indexed in aligned blocks of 16, ahead of the search: a search
+// starts from the lookahead's own links, not from the heads, so what was indexed
+// ahead of it is never seen, and a chain ends at the first link outside the window.
+//
+// Literals first. When the lookahead's own 3-byte link lies outside the window,
+// nothing in the window shares its 3 bytes: a literal. One link inside the window
+// that fails a 3-byte compare, and whose own link lies outside, is a hash collision:
+// also a literal. Most literals are settled there: the encoder asks how many such
+// literals follow (literals(), a loop that keeps to registers) and copies them out
+// as its flag groups take them, without a search.
+//
+// Search, lookahead not a run. Every candidate that matches 6 bytes or more is on
+// the 6-byte chain. Walked nearest first, each candidate's length comes from one
+// 16-byte compare (two bytes more when all 16 match); the first that fills the
+// lookahead ends the walk, and otherwise `length >= best` keeps the farthest of the
+// longest. When the 6-byte chain gives nothing, no candidate is longer than 5: the
+// 3-byte chain is walked to the window's end with one 8-byte compare each.
+//
+// Runs. A lookahead that opens with three equal bytes is matched against records of
+// the runs of one byte (see searchRun), each made once, when the indexing finds its
+// start in a block's 16-bit mask of "three equal bytes here". Records of runs that
+// start at or after the lookahead (indexed ahead) are passed over.
+//
+// Periodic text. A full match at a distance of at most 19 stays the nearest while
+// it stays full (see repeatFullMatch); the positions it passes over are indexed only
+// as far back as a later window reaches.
 //
 // Internal to the encoder: token_encoder.cpp is its only includer, so that the
-// search inlines into the encoding loop.
+// search inlines into the encoding loop. `Kernel` supplies the two wide compares
+// (match_kernels.h): both kernels give the same answers.
+template <class Kernel>
 class MatchFinder {
   public:
+    // `content` (not empty) lies below 4 GiB - 128 KiB, the reach of 32-bit positions.
     explicit MatchFinder(std::span<const std::uint8_t> content);
 
     // The match at `pos` with a lookahead of m bytes (3..18, at most the bytes
@@ -35,21 +74,39 @@ class MatchFinder {
     // Positions must be asked in increasing order.
     std::size_t find(std::size_t pos, std::size_t m, std::size_t& distance);
 
+    // How many positions from `pos` on, up to `end` at most, are literals that need
+    // no search: each of them, once reached, is a literal (find would return 0). 0
+    // when `pos` needs a search. Asked before find, in the same order; find is
+    // asked only where this returned 0.
+    std::size_t literals(std::size_t pos, std::size_t end);
+
   private:
-    static constexpr std::size_t kRunRing = 2048;           // more runs than fit in a window
     static constexpr std::size_t kVirtualLead = kMaxMatch;  // spaces that may precede the data
+    static constexpr std::uint32_t kFirst = 4096;           // position of the first space
+    static constexpr std::uint32_t kOrigin = kFirst + kVirtualLead;  // of the first data byte
+    static constexpr std::size_t kBlock = 16;                        // positions indexed at once
+    // How far past the search position any read may go: an indexed block (16 ahead),
+    // a 24-byte compare, a run record's end up to 18 ahead and 18 bytes from there.
+    static constexpr std::size_t kReach = 64;
+    // Kept behind the search when the buffer slides: the window, and the block
+    // alignment of the index when it restarts after a periodic stretch.
+    static constexpr std::size_t kKeep = 4160;
+    static constexpr std::size_t kChunk = std::size_t{64} << 10;
+    static constexpr std::size_t kBufferSize = kKeep + kChunk + kReach;
     static constexpr std::size_t kHash3Bits = 15;
     static constexpr std::size_t kHash6Bits = 15;
+    // Ring of chain links: longer than the window and the indexing ahead, so a link
+    // inside the window is never overwritten.
+    static constexpr std::size_t kRing = 8192;
+    static constexpr std::size_t kRunRing = 2048;  // more runs than fit in a window
     static constexpr std::size_t kRunKeyBits = 12;
-    // Ring of chain links: longer than the window, so it never wraps onto itself.
-    static constexpr std::size_t kRing = 4096;
-    static constexpr std::size_t kSlack = 32;          // lets every compare read three whole words
-    static constexpr std::size_t kEdge = kRing + 256;  // content held again at each end
-    static constexpr std::size_t kLongKey = 6;         // bytes of the second chain's key
+    static constexpr std::size_t kLongKey = 6;  // bytes of the second chain's key
     static constexpr std::size_t kMaxRepeatDistance = kMaxMatch + 1;  // see repeatFullMatch
 
     static_assert(std::endian::native == std::endian::little,
                   "the word compares count matching bytes from the low end");
+    static_assert(kKeep >= kMaxDistance + kBlock + 1);
+    static_assert(kRing % kBlock == 0);
 
     static std::uint64_t Load64(const std::uint8_t* p) {
         std::uint64_t v;
@@ -57,18 +114,17 @@ class MatchFinder {
         return v;
     }
 
-    // Bytes that a and b have in common from the start, at most `limit` (<= 18). Reads
-    // 24 bytes of each and decides without branches: how far a candidate matches is
-    // what a search cannot predict.
-    static std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b,
-                                    std::size_t limit) {
-        const auto l0 = static_cast<std::size_t>(std::countr_zero(Load64(a) ^ Load64(b))) >> 3;
-        const auto l1 =
-            static_cast<std::size_t>(std::countr_zero(Load64(a + 8) ^ Load64(b + 8))) >> 3;
-        const auto l2 =
-            static_cast<std::size_t>(std::countr_zero(Load64(a + 16) ^ Load64(b + 16))) >> 3;
-        const std::size_t beyond8 = l1 < 8 ? 8 + l1 : 16 + l2;
-        const std::size_t n = l0 < 8 ? l0 : beyond8;
+    static std::uint32_t Load32(const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // Bytes that a and b have in common from the start, at most `limit` (<= 8).
+    static std::size_t ShortPrefix(const std::uint8_t* a, const std::uint8_t* b,
+                                   std::size_t limit) {
+        const std::uint64_t diff = Load64(a) ^ Load64(b);
+        const std::size_t n = diff == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
         return n < limit ? n : limit;
     }
 
@@ -86,20 +142,13 @@ class MatchFinder {
         return ((std::uint32_t{byte} << 8 | next) * 2654435761u) >> (32 - kRunKeyBits);
     }
 
-    // A chain link: how far back the next older member of the chain lies, or 0 when it
-    // lies beyond any window that can reach this member.
-    static std::uint16_t Link(std::size_t position, std::int32_t older) {
-        const std::int64_t d = static_cast<std::int64_t>(position) - older;
-        return d <= static_cast<std::int64_t>(kMaxDistance) ? static_cast<std::uint16_t>(d) : 0;
+    static bool IsRunStart(std::uint32_t word) {
+        return (word & 0xFFFFFFu) == 0x010101u * (word & 0xFF);
     }
 
-    static bool IsRunStart(std::uint64_t word) {
-        return (static_cast<std::uint32_t>(word) & 0xFFFFFFu) == 0x010101u * (word & 0xFF);
-    }
-
-    // One run of a byte repeated at least three times: [start, end) in virtual
-    // positions (end is the first position holding another byte, or the end of
-    // the text). Runs are numbered from 1 in the order they are found.
+    // One run of a byte repeated at least three times: [start, end) in positions
+    // (end is the first position holding another byte, or the end of the text).
+    // Runs are numbered from 1 in the order they are found.
     struct Run {
         std::int32_t start;
         std::int32_t end;
@@ -109,50 +158,57 @@ class MatchFinder {
         std::uint8_t byte;
     };
 
-    std::size_t search(std::size_t v, std::size_t m, std::size_t& from);
-    std::size_t searchChains(std::size_t v, std::size_t m, std::size_t key3, std::size_t key6,
-                             std::size_t& from);
-    std::size_t searchRun(std::size_t v, std::size_t m, std::size_t& from);
-    std::size_t repeatFullMatch(std::size_t v) const;
-    void insertUpTo(std::size_t end);
-    void index(std::size_t i, std::size_t key3, std::size_t key6);
-    void addRun(std::size_t start);
-    std::size_t runEnd(std::size_t v, std::uint8_t byte) const;
-    std::uint8_t virtualByte(std::size_t v) const;
+    std::size_t search(std::uint32_t t, std::size_t m, std::uint32_t& from);
+    std::size_t searchChains(std::uint32_t t, std::size_t m, std::uint32_t& from);
+    std::size_t searchRun(std::uint32_t t, std::size_t m, std::uint32_t& from);
+    std::size_t repeatFullMatch(std::uint32_t t) const;
+    void indexUpTo(std::uint32_t t);
+    void indexBlock(std::uint32_t start);
+    void addRun(std::uint32_t start);
+    std::uint32_t runEnd(std::uint32_t t, std::uint8_t byte) const;
+    std::uint8_t textByte(std::uint32_t t) const;
+    void slide(std::uint32_t t);
+    void fill(std::uint8_t* dst, std::uint32_t from, std::uint32_t to) const;
 
     bool live(std::uint32_t id) const { return id != 0 && id + kRunRing >= nextRun_; }
     Run& run(std::uint32_t id) { return runs_[id % kRunRing]; }
-    std::uint32_t oldestLiveRun(std::uint8_t byte, std::size_t floor);
+    std::uint32_t oldestLiveRun(std::uint8_t byte, std::uint32_t floor, std::uint32_t t);
 
-    const std::uint8_t* at(std::size_t v) const { return origin_ + (v - shift_); }
-    void enterSpan(std::size_t v);
+    const std::uint8_t* at(std::uint32_t t) const { return buffer_.get() + (t - bufferBase_); }
+    // Whether position c (0: none) lies in the window of t: as no position is below
+    // kFirst > kMaxDistance, that is c + kMaxDistance >= t.
+    static bool InWindow(std::uint32_t c, std::uint32_t t) {
+        static_assert(kFirst > kMaxDistance);
+        return c + static_cast<std::uint32_t>(kMaxDistance) >= t;
+    }
+    static std::uint32_t WindowStart(std::uint32_t t) {
+        return t - kMaxDistance > kFirst ? t - static_cast<std::uint32_t>(kMaxDistance) : kFirst;
+    }
 
     std::span<const std::uint8_t> content_;
-    std::size_t textEnd_;  // virtual end: spaces + content
+    std::uint32_t textEnd_;  // first position after the data
 
-    // Where the text is read from: at(v) = origin_ + (v - shift_), valid for v
-    // below spanEnd_. The first and last spans are padded copies of the content's
-    // ends; the middle one is the content itself.
-    const std::uint8_t* origin_ = nullptr;
-    std::size_t shift_ = 0;
-    std::size_t spanEnd_ = 0;
-    std::vector<std::uint8_t> head_;
-    std::vector<std::uint8_t> tail_;
+    // Left uninitialized where nothing is read before it is written, so that a small
+    // content costs no more memory than it touches.
+    template <class T>
+    using Array = std::unique_ptr<T[]>;
 
-    // Hash chains by three and by six bytes over positions outside runs: the newest
-    // member of each, and by position modulo the ring how far back the next older
-    // member of each chain lies (0: out of reach).
-    struct Links {
-        std::uint16_t three;
-        std::uint16_t six;
-    };
-    std::vector<std::int32_t> head3_;
-    std::vector<std::int32_t> head6_;
-    std::vector<Links> links_;
-    std::size_t inserted_ = 0;  // virtual positions below this are indexed
-    std::size_t runCover_ = 0;  // positions below this inside the last run need no index
+    // buffer_[i] holds position bufferBase_ + i, for positions below bufferLimit_
+    // (or up to kReach past the data, when that comes first).
+    Array<std::uint8_t> buffer_;
+    std::uint32_t bufferBase_ = kFirst;
+    std::uint32_t bufferLimit_ = kFirst;
 
-    std::vector<Run> runs_;
+    // The chains: the newest position of each key, and by position modulo kRing the
+    // next older position of the same key (0: none).
+    std::vector<std::uint32_t> head3_;
+    std::vector<std::uint32_t> head6_;
+    Array<std::uint32_t> link3_;  // read only at positions indexed
+    Array<std::uint32_t> link6_;
+    std::uint32_t indexed_ = kFirst;  // positions below this are indexed (a block boundary)
+    unsigned runCarry_ = 0;           // whether the last indexed position opens three equal bytes
+
+    Array<Run> runs_;  // read only by live ids
     std::uint32_t nextRun_ = 1;
     std::array<std::uint32_t, 256> runHead_{};  // newest run of each byte
     std::array<std::uint32_t, 256> runTail_{};  // oldest run of each byte still of use
@@ -160,87 +216,86 @@ class MatchFinder {
 
     // Distance (at most 19) of the last match when it filled a whole 18-byte
     // lookahead; 0 otherwise. See repeatFullMatch.
-    std::size_t lastFullDistance_ = 0;
+    std::uint32_t lastFullDistance_ = 0;
 };
 
-// Positions are indexes into the virtual text: kVirtualLead spaces, then the content.
-//
-// A search visits candidates from the nearest to the farthest, as the reference scan
-// does, keeps the farthest of the longest, and stops at the first one that fills
-// the lookahead. Positions are indexed in two ways:
-// - a position whose three bytes are not all the same goes into a hash chain of its
-//   three bytes and one of its six: every candidate that matches six bytes or more
-//   is on the shorter six-byte chain, so when it holds one the longest match and its
-//   farthest place are found there; only a search whose longest match is shorter
-//   walks the three-byte chain;
-// - a run of one byte repeated three times or more is kept whole, as one record
-//   (see searchRun), so a long run costs one record and its inside no index work.
-inline MatchFinder::MatchFinder(std::span<const std::uint8_t> content)
+template <class Kernel>
+MatchFinder<Kernel>::MatchFinder(std::span<const std::uint8_t> content)
     : content_(content),
-      textEnd_(kVirtualLead + content.size()),
-      head3_(std::size_t{1} << kHash3Bits, -1),
-      head6_(std::size_t{1} << kHash6Bits, -1),
-      links_(kRing),
-      runs_(kRunRing),
+      textEnd_(kOrigin + static_cast<std::uint32_t>(content.size())),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
+      head3_(std::size_t{1} << kHash3Bits, 0),
+      head6_(std::size_t{1} << kHash6Bits, 0),
+      link3_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
+      link6_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
+      runs_(std::make_unique_for_overwrite<Run[]>(kRunRing)),
       runKeyHead_(std::size_t{1} << kRunKeyBits, 0) {
-    const std::size_t take = std::min(content.size(), kEdge + kSlack);
-    head_.assign(kVirtualLead, kVirtualByte);
-    head_.insert(head_.end(), content.begin(), content.begin() + static_cast<std::ptrdiff_t>(take));
-    head_.resize(head_.size() + kSlack, 0);
-    origin_ = head_.data();
-    shift_ = 0;
-    spanEnd_ = take == content.size() ? std::numeric_limits<std::size_t>::max()
-                                      : kVirtualLead + take - kSlack;
+    bufferLimit_ = kFirst + static_cast<std::uint32_t>(kBufferSize);
+    fill(buffer_.get(), kFirst,
+         std::min(bufferLimit_, textEnd_ + static_cast<std::uint32_t>(kReach)));
 }
 
-// Moves to the span that holds v and the window before it: the content itself in
-// the middle, a padded copy of its last bytes at the end.
-inline void MatchFinder::enterSpan(std::size_t v) {
-    const std::size_t middleEnd = textEnd_ - kSlack;
-    if (v < middleEnd) {
-        origin_ = content_.data();
-        shift_ = kVirtualLead;
-        spanEnd_ = middleEnd;
-        return;
+// Writes positions [from, to) into dst: spaces, the data, zeros after it.
+template <class Kernel>
+void MatchFinder<Kernel>::fill(std::uint8_t* dst, std::uint32_t from, std::uint32_t to) const {
+    for (; from < to && from < kOrigin; ++from)
+        *dst++ = kVirtualByte;
+    if (from < textEnd_) {
+        const std::uint32_t upTo = std::min(to, textEnd_);
+        std::memcpy(dst, content_.data() + (from - kOrigin), upTo - from);
+        dst += upTo - from;
+        from = upTo;
     }
-    const std::size_t take = kEdge + kSlack;  // the content is longer than the head span
-    const std::size_t n = content_.size();
-    tail_.assign(content_.begin() + static_cast<std::ptrdiff_t>(n - take), content_.end());
-    tail_.resize(take + kSlack, 0);
-    origin_ = tail_.data();
-    shift_ = textEnd_ - take;
-    spanEnd_ = std::numeric_limits<std::size_t>::max();
+    if (from < to)
+        std::memset(dst, 0, to - from);
 }
 
-inline std::uint8_t MatchFinder::virtualByte(std::size_t v) const {
-    if (v < kVirtualLead)
+// Moves the last kKeep positions before t to the front and reads the next chunk.
+template <class Kernel>
+void MatchFinder<Kernel>::slide(std::uint32_t t) {
+    const std::uint32_t base = t - static_cast<std::uint32_t>(kKeep);
+    // Only a buffer filled to its limit slides: the data goes on beyond it.
+    std::memmove(buffer_.get(), at(base), bufferLimit_ - base);
+    const std::uint32_t limit = base + static_cast<std::uint32_t>(kBufferSize);
+    fill(buffer_.get() + (bufferLimit_ - base), bufferLimit_,
+         std::min(limit, textEnd_ + static_cast<std::uint32_t>(kReach)));
+    bufferBase_ = base;
+    bufferLimit_ = limit;
+}
+
+template <class Kernel>
+std::uint8_t MatchFinder<Kernel>::textByte(std::uint32_t t) const {
+    if (t < kOrigin)
         return kVirtualByte;
-    return v < textEnd_ ? content_[v - kVirtualLead] : 0;
+    return t < textEnd_ ? content_[t - kOrigin] : 0;
 }
 
-// The first position at or after v that does not hold `byte` (the text's end at most).
-inline std::size_t MatchFinder::runEnd(std::size_t v, std::uint8_t byte) const {
-    while (v < kVirtualLead && byte == kVirtualByte)
-        ++v;
-    if (v < kVirtualLead)
-        return v;
+// The first position at or after t that does not hold `byte` (the text's end at most).
+template <class Kernel>
+std::uint32_t MatchFinder<Kernel>::runEnd(std::uint32_t t, std::uint8_t byte) const {
+    while (t < kOrigin && byte == kVirtualByte)
+        ++t;
+    if (t < kOrigin)
+        return t;
     const std::uint8_t* const data = content_.data();
     const std::size_t n = content_.size();
     const std::uint64_t same = 0x0101010101010101ull * byte;
-    std::size_t i = v - kVirtualLead;
+    std::size_t i = t - kOrigin;
     for (; i + 8 <= n; i += 8) {
         if (const std::uint64_t diff = Load64(data + i) ^ same)
-            return kVirtualLead + i + (static_cast<std::size_t>(std::countr_zero(diff)) >> 3);
+            return kOrigin + static_cast<std::uint32_t>(
+                                 i + (static_cast<std::size_t>(std::countr_zero(diff)) >> 3));
     }
     while (i < n && data[i] == byte)
         ++i;
-    return kVirtualLead + i;
+    return kOrigin + static_cast<std::uint32_t>(i);
 }
 
-inline void MatchFinder::addRun(std::size_t start) {
-    const std::uint8_t byte = virtualByte(start);
-    const std::size_t end = runEnd(start, byte);
-    const std::size_t key = RunKey(byte, virtualByte(end));
+template <class Kernel>
+void MatchFinder<Kernel>::addRun(std::uint32_t start) {
+    const std::uint8_t byte = textByte(start);
+    const std::uint32_t end = runEnd(start, byte);
+    const std::size_t key = RunKey(byte, textByte(end));
     const std::uint32_t id = nextRun_++;
     const std::uint32_t before = live(runHead_[byte]) ? runHead_[byte] : 0;
     const std::uint32_t beforeKey = live(runKeyHead_[key]) ? runKeyHead_[key] : 0;
@@ -256,56 +311,80 @@ inline void MatchFinder::addRun(std::size_t start) {
     runKeyHead_[key] = id;
     if (before == 0)
         runTail_[byte] = id;  // else a dead tail is found again from the head
-    runCover_ = end - 2;      // the last two positions start no run of three
 }
 
-// The oldest run of `byte` with a position of three run bytes at or after `floor`;
-// 0 when there is none.
-inline std::uint32_t MatchFinder::oldestLiveRun(std::uint8_t byte, std::size_t floor) {
+// The oldest run of `byte` with a position of three run bytes at or after `floor`
+// and a start before t; 0 when there is none.
+template <class Kernel>
+std::uint32_t MatchFinder<Kernel>::oldestLiveRun(std::uint8_t byte, std::uint32_t floor,
+                                                 std::uint32_t t) {
     std::uint32_t id = runTail_[byte];
     if (!live(id)) {
         id = runHead_[byte];
         if (!live(id))
             return 0;
         while (live(run(id).prevSameByte) &&
-               static_cast<std::size_t>(run(run(id).prevSameByte).end) >= floor + kMinMatch)
+               static_cast<std::uint32_t>(run(run(id).prevSameByte).end) >= floor + kMinMatch)
             id = run(id).prevSameByte;
     }
-    while (id != 0 && static_cast<std::size_t>(run(id).end) < floor + kMinMatch)
+    while (id != 0 && static_cast<std::uint32_t>(run(id).end) < floor + kMinMatch)
         id = run(id).nextSameByte;
     runTail_[byte] = id;
-    return id;
+    return id != 0 && static_cast<std::uint32_t>(run(id).start) < t ? id : 0;
 }
 
-inline void MatchFinder::index(std::size_t i, std::size_t key3, std::size_t key6) {
-    links_[i % kRing] = Links{Link(i, head3_[key3]), Link(i, head6_[key6])};
-    head3_[key3] = static_cast<std::int32_t>(i);
-    head6_[key6] = static_cast<std::int32_t>(i);
-}
-
-inline void MatchFinder::insertUpTo(std::size_t end) {
-    // No later search looks further back than the window of this one, so what a
-    // stretch of repeated full matches passed over need not be indexed.
-    if (end > kMaxDistance && inserted_ < end - kMaxDistance)
-        inserted_ = end - kMaxDistance;
-    std::size_t i = std::max(inserted_, runCover_);
-    while (i < end) {
-        const std::uint64_t word = Load64(at(i));
-        if (IsRunStart(word)) {
-            addRun(i);
-            i = runCover_;
-            continue;
-        }
-        index(i, Hash3(word), Hash6(word));
-        ++i;
+// Indexes the 16 positions from `start` (a block boundary) and records the runs
+// that open among them.
+template <class Kernel>
+void MatchFinder<Kernel>::indexBlock(std::uint32_t start) {
+    const std::uint8_t* const text = at(start);
+    std::uint32_t* const head3 = head3_.data();
+    std::uint32_t* const head6 = head6_.data();
+    // A block never wraps round the ring: both are powers of two.
+    std::uint32_t* const link3 = link3_.get() + start % kRing;
+    std::uint32_t* const link6 = link6_.get() + start % kRing;
+#pragma GCC unroll 16
+    for (std::uint32_t i = 0; i < kBlock; ++i) {
+        const std::uint64_t word = Load64(text + i);
+        const std::size_t key3 = Hash3(word);
+        const std::size_t key6 = Hash6(word);
+        link3[i] = head3[key3];
+        link6[i] = head6[key6];
+        head3[key3] = start + i;
+        head6[key6] = start + i;
     }
-    inserted_ = std::max(i, end);
+    // Three equal bytes at each position; none where the three reach past the data
+    // (the zeros there are no run).
+    unsigned mask = Kernel::RunMask(text);
+    if (start + kBlock + 2 > textEnd_)
+        mask &= textEnd_ >= start + 2 ? (1u << (textEnd_ - start - 2)) - 1 : 0;
+    unsigned opens = mask & ~(mask << 1 | runCarry_);
+    runCarry_ = mask >> (kBlock - 1) & 1;
+    while (opens != 0) {
+        addRun(start + static_cast<std::uint32_t>(std::countr_zero(opens)));
+        opens &= opens - 1;
+    }
+}
+
+// Indexes every position up to t at least. No later search looks further back than
+// the window of this one, so what a stretch of repeated full matches passed over is
+// indexed only from there.
+template <class Kernel>
+void MatchFinder<Kernel>::indexUpTo(std::uint32_t t) {
+    if (indexed_ + kMaxDistance < t) {
+        indexed_ = (t - static_cast<std::uint32_t>(kMaxDistance)) & ~std::uint32_t{kBlock - 1};
+        runCarry_ = 0;  // a run cut here starts at or before the window: the same to a search
+    }
+    while (indexed_ <= t) {
+        indexBlock(indexed_);
+        indexed_ += kBlock;
+    }
 }
 
 // Inside periodic data each search finds the whole 18-byte lookahead again at the
 // distance p of the last search, 18 bytes back, and the reference scan takes the
 // nearest such place. With p <= 19 that is p again whenever the match at p is full:
-// - a nearer full match at d < p makes the text from v - d to v + 18 have the
+// - a nearer full match at d < p makes the text from t - d to t + 18 have the
 //   periods d and p; as 18 >= p - gcd(d, p) it has period gcd(d, p) (Fine and
 //   Wilf), so the nearest full match lies at a divisor of p;
 // - whether a divisor of p matches in full depends only on the repeating unit, not
@@ -313,85 +392,129 @@ inline void MatchFinder::insertUpTo(std::size_t end) {
 //   p = 19 only a constant unit has period 1), and at the last search, in the same
 //   unit, p was the nearest.
 // Returns 0 when the match at p is not full; then the index decides.
-inline std::size_t MatchFinder::repeatFullMatch(std::size_t v) const {
-    const std::size_t p = lastFullDistance_;
-    return CommonPrefix(at(v - p), at(v), kMaxMatch) == kMaxMatch ? p : 0;
+template <class Kernel>
+std::size_t MatchFinder<Kernel>::repeatFullMatch(std::uint32_t t) const {
+    const std::uint32_t p = lastFullDistance_;
+    return Kernel::Prefix(at(t - p), at(t), kMaxMatch) == kMaxMatch ? p : 0;
 }
 
-inline std::size_t MatchFinder::find(std::size_t pos, std::size_t m, std::size_t& distance) {
-    const std::size_t v = pos + kVirtualLead;
-    if (v >= spanEnd_)
-        enterSpan(v);
-    std::size_t from = 0;
-    std::size_t length = 0;
+template <class Kernel>
+inline std::size_t MatchFinder<Kernel>::find(std::size_t pos, std::size_t m,
+                                             std::size_t& distance) {
+    const auto t = static_cast<std::uint32_t>(pos + kOrigin);
+    if (t + kReach > bufferLimit_)
+        slide(t);
     if (m == kMaxMatch && lastFullDistance_ != 0) {
-        if (const std::size_t d = repeatFullMatch(v)) {
+        if (const std::size_t d = repeatFullMatch(t)) {
             distance = d;
             return kMaxMatch;
         }
     }
-    length = search(v, m, from);
-    lastFullDistance_ = length == kMaxMatch && v - from <= kMaxRepeatDistance ? v - from : 0;
-    distance = v - from;
+    std::uint32_t from = 0;
+    const std::size_t length = search(t, m, from);
+    lastFullDistance_ = length == kMaxMatch && t - from <= kMaxRepeatDistance ? t - from : 0;
+    distance = t - from;
     return length;
 }
 
-inline std::size_t MatchFinder::search(std::size_t v, std::size_t m, std::size_t& from) {
-    insertUpTo(v);
-    const std::uint8_t* const look = at(v);
-    const std::uint64_t word = Load64(look);
-    if (IsRunStart(word))
-        return searchRun(v, m, from);
-    const std::size_t key3 = Hash3(word);
-    const std::size_t key6 = Hash6(word);
-    const std::size_t found = searchChains(v, m, key3, key6, from);
-    // Indexed here with the keys at hand: a literal's position costs one visit.
-    index(v, key3, key6);
-    inserted_ = v + 1;
-    return found;
+// The loop that most positions of data with few matches go through: it keeps to
+// registers, stops where the buffer needs to slide, and indexes as it goes.
+template <class Kernel>
+inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t end) {
+    if (lastFullDistance_ != 0)
+        return 0;  // inside periodic text: find settles it, most often without the index
+    const auto first = static_cast<std::uint32_t>(pos + kOrigin);
+    std::uint32_t stop = static_cast<std::uint32_t>(end + kOrigin);
+    if (stop + kReach > bufferLimit_)
+        stop = bufferLimit_ > first + kReach ? bufferLimit_ - static_cast<std::uint32_t>(kReach)
+                                             : first;
+    const std::uint32_t* const link3 = link3_.get();
+    std::uint32_t t = first;
+    while (t < stop) {
+        if (indexed_ <= t)
+            indexUpTo(t);
+        const std::uint8_t* const text = buffer_.get();
+        const std::uint32_t base = bufferBase_;
+        const std::uint32_t blockStop = std::min(stop, indexed_);
+        for (; t < blockStop; ++t) {
+            const std::uint32_t near = link3[t % kRing];
+            if (!InWindow(near, t))
+                continue;
+            if (((Load32(text + (near - base)) ^ Load32(text + (t - base))) & 0xFFFFFFu) != 0 &&
+                !InWindow(link3[near % kRing], t))
+                continue;  // the one position of its key in the window is a hash collision
+            return t - first;
+        }
+    }
+    return t - first;
 }
 
-inline std::size_t MatchFinder::searchChains(std::size_t v, std::size_t m, std::size_t key3,
-                                             std::size_t key6, std::size_t& from) {
-    const std::uint8_t* const look = at(v);
-    const auto windowStart = static_cast<std::int64_t>(v > kMaxDistance ? v - kMaxDistance : 0);
-    std::size_t best = kMinMatch;
-    std::size_t found = 0;
-    auto consider = [&](std::size_t p, std::size_t length) {
-        if (length >= best) {
-            best = length;
-            found = length;
-            from = p;
-        }
-    };
+template <class Kernel>
+inline std::size_t MatchFinder<Kernel>::search(std::uint32_t t, std::size_t m,
+                                               std::uint32_t& from) {
+    if (indexed_ <= t)
+        indexUpTo(t);
+    if (IsRunStart(Load32(at(t))))
+        return searchRun(t, m, from);
+    return searchChains(t, m, from);
+}
+
+template <class Kernel>
+inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_t m,
+                                                     std::uint32_t& from) {
+    // Locals only: `from` could otherwise alias the members a walk reads.
+    const std::uint8_t* const text = buffer_.get();
+    const std::uint32_t base = bufferBase_;
+    const std::uint8_t* const look = text + (t - base);
+    const std::uint32_t* const link3 = link3_.get();
+    std::uint32_t where = 0;
     if (m >= kLongKey) {
-        for (std::int64_t c = head6_[key6]; c >= windowStart;) {
-            const auto cand = static_cast<std::size_t>(c);
-            const std::size_t length = CommonPrefix(at(cand), look, m);
-            if (length >= kLongKey) {
-                consider(cand, length);
+        const std::uint32_t* const link6 = link6_.get();
+        std::size_t best = kLongKey;  // shorter ones are hash collisions
+        std::size_t found = 0;
+        for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
+            const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
+            if (length >= best) {
+                best = length;
+                found = length;
+                where = c;
                 if (length == m)
                     break;
             }
-            const std::uint16_t back = links_[cand % kRing].six;
-            if (back == 0)
-                break;
-            c -= back;
         }
-        if (found != 0)
+        if (found != 0) {
+            from = where;
             return found;
+        }
+        // Every candidate in the window that matches 6 bytes or more is on the chain
+        // just walked: those left match 5 bytes at most, whatever the lookahead.
+        const std::uint64_t lookWord = Load64(look);
+        best = kMinMatch;
+        for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
+            const auto length = static_cast<std::size_t>(
+                std::countr_zero(Load64(text + (c - base)) ^ lookWord) >> 3);
+            if (length >= best) {
+                best = length;
+                where = c;
+            }
+        }
+        from = where;
+        return where != 0 ? best : 0;
     }
-    for (std::int64_t c = head3_[key3]; c >= windowStart;) {
-        const auto cand = static_cast<std::size_t>(c);
-        const std::size_t length = CommonPrefix(at(cand), look, m);
-        consider(cand, length);
-        if (length == m)
-            break;
-        const std::uint16_t back = links_[cand % kRing].three;
-        if (back == 0)
-            break;
-        c -= back;
+    // A lookahead of 3 to 5 bytes.
+    std::size_t best = kMinMatch;
+    std::size_t found = 0;
+    for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
+        const std::size_t length = ShortPrefix(text + (c - base), look, m);
+        if (length >= best) {
+            best = length;
+            found = length;
+            where = c;
+            if (length == m)
+                break;
+        }
     }
+    from = where;
     return found;
 }
 
@@ -404,12 +527,15 @@ inline std::size_t MatchFinder::searchChains(std::size_t v, std::size_t m, std::
 // - otherwise the longest is R, from the start of the oldest run at least R long;
 // - otherwise every run is shorter than R and the longest, oldest one wins.
 // A lookahead of nothing but b (R = m) takes the nearest place with m bytes b.
-inline std::size_t MatchFinder::searchRun(std::size_t v, std::size_t m, std::size_t& from) {
-    const std::uint8_t* const look = at(v);
+// Runs that start at or after the lookahead were recorded by the indexing ahead of
+// it: each test below passes them over.
+template <class Kernel>
+std::size_t MatchFinder<Kernel>::searchRun(std::uint32_t t, std::size_t m, std::uint32_t& from) {
+    const std::uint8_t* const look = at(t);
     const std::uint8_t b = look[0];
-    const std::size_t length = std::min(m, CommonPrefix(look, look + 1, m - 1) + 1);
-    const std::size_t floor = v > kMaxDistance ? v - kMaxDistance : 0;
-    const auto signedV = static_cast<std::int64_t>(v);
+    const std::size_t length = std::min(m, Kernel::Prefix(look, look + 1, m - 1) + 1);
+    const std::uint32_t floor = WindowStart(t);
+    const auto signedT = static_cast<std::int64_t>(t);
     const auto signedFloor = static_cast<std::int64_t>(floor);
 
     if (length == m) {
@@ -419,9 +545,9 @@ inline std::size_t MatchFinder::searchRun(std::size_t v, std::size_t m, std::siz
                 break;
             const std::int64_t lo = std::max<std::int64_t>(r.start, signedFloor);
             const std::int64_t c =
-                std::min<std::int64_t>(signedV - 1, r.end - static_cast<std::int64_t>(m));
+                std::min<std::int64_t>(signedT - 1, r.end - static_cast<std::int64_t>(m));
             if (c >= lo) {
-                from = static_cast<std::size_t>(c);
+                from = static_cast<std::uint32_t>(c);
                 return m;
             }
         }
@@ -435,13 +561,13 @@ inline std::size_t MatchFinder::searchRun(std::size_t v, std::size_t m, std::siz
             const std::int64_t c = r.end - signedLength;
             if (c < signedFloor)
                 break;
-            if (r.byte != b || c < r.start || c >= signedV)
+            if (r.byte != b || c < r.start || c >= signedT)
                 continue;
             const std::size_t reach =
-                length + CommonPrefix(at(static_cast<std::size_t>(r.end)), after, m - length);
+                length + Kernel::Prefix(at(static_cast<std::uint32_t>(r.end)), after, m - length);
             if (reach > length && reach >= found) {
                 found = reach;
-                from = static_cast<std::size_t>(c);
+                from = static_cast<std::uint32_t>(c);
                 if (reach == m)
                     break;
             }
@@ -453,17 +579,19 @@ inline std::size_t MatchFinder::searchRun(std::size_t v, std::size_t m, std::siz
     // No candidate goes past the run: oldest first, the first run at least as long
     // as the lookahead's, else the longest.
     std::size_t best = kMinMatch - 1;
-    for (std::uint32_t id = oldestLiveRun(b, floor); id != 0; id = run(id).nextSameByte) {
+    for (std::uint32_t id = oldestLiveRun(b, floor, t); id != 0; id = run(id).nextSameByte) {
         const Run& r = run(id);
+        if (r.start >= signedT)
+            break;
         const std::int64_t lo = std::max<std::int64_t>(r.start, signedFloor);
         const auto reach = static_cast<std::size_t>(r.end - lo);
         if (reach >= length && length < m) {
-            from = static_cast<std::size_t>(lo);
+            from = static_cast<std::uint32_t>(lo);
             return length;
         }
         if (reach > best) {
             best = reach;
-            from = static_cast<std::size_t>(lo);
+            from = static_cast<std::uint32_t>(lo);
         }
     }
     return best >= kMinMatch ? best : 0;

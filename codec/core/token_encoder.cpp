@@ -1,32 +1,65 @@
 #include "token_encoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "match_finder.h"
+#include "match_kernels.h"
 
 namespace core {
 
-TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content)
-    : content_(content), size_(content.size()), finder_(std::make_unique<MatchFinder>(content)) {}
+// The match finder of one kernel behind one interface: one virtual call per flag
+// group, and the search inlined into the group's loop.
+class TokenSearch {
+  public:
+    virtual ~TokenSearch() = default;
+    // Encodes one flag group from `pos` into `out`; returns the position after it.
+    virtual std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                                    std::vector<std::uint8_t>& out) = 0;
+};
 
-TokenEncoder::~TokenEncoder() = default;
+namespace {
 
-void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
-    // Room for the largest group, cut back to what was written.
+template <class Kernel>
+inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
+                                   std::span<const std::uint8_t> content, std::size_t pos,
+                                   std::vector<std::uint8_t>& out, std::size_t& literalsAhead) {
+    // Room for the largest group and a whole word of literals past it, cut back to
+    // what was written.
     const std::size_t flagAt = out.size();
-    out.resize(flagAt + 1 + 2 * kTokensPerGroup);
+    out.resize(flagAt + 1 + 3 * kTokensPerGroup);
     std::uint8_t* const flag = out.data() + flagAt;
     std::uint8_t* op = flag + 1;
     // Locals, not members: every byte written could otherwise alias them.
-    const std::uint8_t* const data = content_.data();
-    const std::size_t size = size_;
-    std::size_t pos = pos_;
-    MatchFinder& finder = *finder_;
+    const std::uint8_t* const data = content.data();
+    const std::size_t size = content.size();
+    // The last bytes that can start a match; the two after are always literals.
+    const std::size_t searchEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
+    std::size_t known = literalsAhead;
     unsigned flags = 0;
-    for (int token = 0; token < kTokensPerGroup && pos < size; ++token) {
-        const std::size_t left = size - pos;
+    for (int token = 0; token < kTokensPerGroup && pos < size;) {
+        if (known == 0 && pos < searchEnd)
+            known = finder.literals(pos, searchEnd);
         std::size_t length = 0;
         std::size_t distance = 0;
-        if (left >= kMinMatch)
-            length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
+        if (known != 0 || pos >= searchEnd) {
+            // Literals, as many as the group takes.
+            const std::size_t most = static_cast<std::size_t>(kTokensPerGroup - token);
+            std::size_t count = known != 0 ? known : size - pos;
+            count = std::min({count, most, size - pos});
+            if (pos + kTokensPerGroup <= size)
+                std::memcpy(op, data + pos, kTokensPerGroup);
+            else
+                std::memcpy(op, data + pos, count);
+            flags |= ((1u << count) - 1) << token;
+            op += count;
+            pos += count;
+            token += static_cast<int>(count);
+            known -= known != 0 ? count : 0;
+            continue;
+        }
+        const std::size_t left = size - pos;
+        length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
         if (length == 0) {
             flags |= 1u << token;
             *op++ = data[pos];
@@ -37,10 +70,77 @@ void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
             op += 2;
             pos += length;
         }
+        ++token;
     }
-    pos_ = pos;
     *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     out.resize(static_cast<std::size_t>(op - out.data()));
+    literalsAhead = known;
+    return pos;
+}
+
+class PortableSearch final : public TokenSearch {
+  public:
+    explicit PortableSearch(std::span<const std::uint8_t> content) : finder_(content) {}
+    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                            std::vector<std::uint8_t>& out) override {
+        return EncodeGroupWith(finder_, content, pos, out, literalsAhead_);
+    }
+
+  private:
+    MatchFinder<PortableKernel> finder_;
+    std::size_t literalsAhead_ = 0;
+};
+
+#if CORE_SSE2_KERNEL
+// Compiled for SSE2 as a whole. Where SSE2 is not the build's baseline (32-bit x86)
+// a function not marked for it may not inline the kernel, so there everything the
+// group's loop calls is inlined into it (flatten), the kernel included.
+#if defined(__i386__)
+#define CORE_SSE2_GROUP_LOOP __attribute__((flatten)) CORE_TARGET_SSE2
+#else
+#define CORE_SSE2_GROUP_LOOP CORE_TARGET_SSE2
+#endif
+CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
+                                                 std::span<const std::uint8_t> content,
+                                                 std::size_t pos, std::vector<std::uint8_t>& out,
+                                                 std::size_t& literalsAhead) {
+    return EncodeGroupWith(finder, content, pos, out, literalsAhead);
+}
+
+class Sse2Search final : public TokenSearch {
+  public:
+    explicit Sse2Search(std::span<const std::uint8_t> content) : finder_(content) {}
+    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
+                            std::vector<std::uint8_t>& out) override {
+        return EncodeGroupSse2(finder_, content, pos, out, literalsAhead_);
+    }
+
+  private:
+    MatchFinder<Sse2Kernel> finder_;
+    std::size_t literalsAhead_ = 0;
+};
+#endif
+
+std::unique_ptr<TokenSearch> MakeSearch(std::span<const std::uint8_t> content,
+                                        TokenEncoder::Kernel kernel) {
+#if CORE_SSE2_KERNEL
+    if (kernel == TokenEncoder::Kernel::Fastest && HasSse2Kernel())
+        return std::make_unique<Sse2Search>(content);
+#else
+    (void)kernel;
+#endif
+    return std::make_unique<PortableSearch>(content);
+}
+
+}  // namespace
+
+TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel)
+    : content_(content), size_(content.size()), search_(MakeSearch(content, kernel)) {}
+
+TokenEncoder::~TokenEncoder() = default;
+
+void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
+    pos_ = search_->encodeGroup(content_, pos_, out);
 }
 
 }  // namespace core

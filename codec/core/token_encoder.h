@@ -10,18 +10,23 @@
 
 namespace core {
 
-class MatchFinder;
+class TokenSearch;
 
 // Chooses tokens exactly as the format's reference encoder does: at each position
 // the longest match of at least 3 bytes within the last 4095 positions (18 virtual
 // spaces before the data included); among equally long matches the farthest, except
 // that a match as long as the whole lookahead (up to 18 bytes) is taken from the
 // nearest place it occurs. The last two bytes are always literals. Any search that
-// returns the same choice is acceptable (see MatchFinder). The content is read in
+// returns the same choice is acceptable (see match_finder.h). The content is read in
 // place: it must outlive the encoder.
 class TokenEncoder {
   public:
-    explicit TokenEncoder(std::span<const std::uint8_t> content);
+    // Which compares the search runs on. Both give the same tokens: Fastest takes
+    // SSE2 where the processor has it; Portable is the plain code that a processor
+    // without SSE2 runs, chosen here to check and measure it on any machine.
+    enum class Kernel { Fastest, Portable };
+
+    explicit TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel = Kernel::Fastest);
     ~TokenEncoder();
     TokenEncoder(const TokenEncoder&) = delete;
     TokenEncoder& operator=(const TokenEncoder&) = delete;
@@ -36,7 +41,7 @@ class TokenEncoder {
     std::span<const std::uint8_t> content_;
     std::size_t size_;
     std::size_t pos_ = 0;
-    std::unique_ptr<MatchFinder> finder_;
+    std::unique_ptr<TokenSearch> search_;
 };
 
 // The token stream of `content` (a data block adds the checksum: data_block.h).
@@ -46,7 +51,7 @@ template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> block;
-    block.reserve(content.size() + content.size() / 8 + 16);
+    block.reserve(content.size() + content.size() / 8 + 32);  // a group writes up to 25
     TokenEncoder encoder(content);
     while (!encoder.done()) {
         encoder.encodeGroup(block);

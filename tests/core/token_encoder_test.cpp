@@ -84,15 +84,36 @@ TEST(Encoder, FarthestWindowEdge) {
     EXPECT_EQ(ToHex(std::span(block).subspan(block.size() - 7, 3)), "51 52 53");
 }
 
-// Proves the encoder identical to the literal scan and the decoder its inverse.
+// The token stream of `input` with the portable compares, whatever the processor:
+// the path a 32-bit build takes on a processor without SSE2.
+core::Bytes EncodePortable(const core::Bytes& input) {
+    core::Bytes stream;
+    TokenEncoder encoder(input, TokenEncoder::Kernel::Portable);
+    while (!encoder.done())
+        encoder.encodeGroup(stream);
+    return stream;
+}
+
+::testing::AssertionResult SameBytes(const core::Bytes& actual, const core::Bytes& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes against " << expected.size() << ", first difference at "
+           << (differ.first - actual.begin());
+}
+
+// Proves the encoder identical to the literal scan with both kernels, and the
+// decoder its inverse.
 void ExpectIdentity(const core::Bytes& input, const std::string& what) {
     SCOPED_TRACE(what + ", " + std::to_string(input.size()) + " bytes");
     const core::Bytes block = EncodeDataBlock(input);
     const core::Bytes expected = support::oracle::EncodeDataBlock(input);
-    ASSERT_EQ(block.size(), expected.size());
-    ASSERT_TRUE(block == expected)
-        << "first difference at "
-        << (std::mismatch(block.begin(), block.end(), expected.begin()).first - block.begin());
+    ASSERT_TRUE(SameBytes(block, expected));
+    const core::Bytes portable = EncodePortable(input);
+    ASSERT_TRUE(SameBytes(portable, core::Bytes(expected.begin(), expected.end() - kChecksumSize)))
+        << "portable kernel";
     core::Bytes decoded;
     const auto result = DecodeTokens(block, input.size(), decoded);
     ASSERT_EQ(result.status, DecodeStatus::Ok);
@@ -283,6 +304,67 @@ TEST(EncoderIdentity, PeriodicStretchesAndWhatFollowsThem) {
     const core::Bytes threes = Repeat("abc", 2000);
     nested.insert(nested.end(), threes.begin(), threes.end());
     ExpectIdentity(nested, "nested periods");
+}
+
+// Shapes that stress the shortcuts of the search, each checked against the literal
+// scan. The scan is slow only where most positions find no full match (it then
+// reads the whole window at each), so long inputs here are the ones it settles
+// quickly: runs and short periods, up to 300 KB, across many slides of the
+// encoder's buffer (64 KiB) and with the index restarting after long periodic
+// stretches. Periods longer than the window find nothing but literals, which the
+// scan pays for in full: a few periods of them are enough.
+core::Bytes FlipEvery(core::Bytes input, std::size_t step) {
+    for (std::size_t i = step - 1; i < input.size(); i += step + i % 7)
+        input[i] ^= 0x5A;
+    return input;
+}
+
+TEST(EncoderIdentity, LongRunsOfOneByte) {
+    for (std::uint8_t b : {0x00, 0x20, 0x41, 0xFF})
+        for (std::size_t n : {65536, 69700, 300000})
+            ExpectIdentity(support::corpus::Run(n, b), "run of " + std::to_string(b));
+}
+
+TEST(EncoderIdentity, PeriodsShortAndAroundTheWindow) {
+    std::vector<std::size_t> shortPeriods;
+    for (std::size_t period = 2; period <= 21; ++period)
+        shortPeriods.push_back(period);
+    shortPeriods.push_back(64);
+    for (std::size_t period : shortPeriods) {
+        const core::Bytes input =
+            support::corpus::Periodic(300000, period, static_cast<std::uint32_t>(period + 40));
+        const std::string what = "period " + std::to_string(period);
+        ExpectIdentity(input, what);
+        ExpectIdentity(FlipEvery(input, 1000), what + ", a byte flipped every ~1000");
+    }
+    for (std::size_t period : {4094, 4095, 4096, 4097, 4113, 5000}) {
+        const core::Bytes input =
+            support::corpus::Periodic(3 * period + 100, period, static_cast<std::uint32_t>(period));
+        const std::string what = "period " + std::to_string(period);
+        ExpectIdentity(input, what);
+        ExpectIdentity(FlipEvery(input, 1000), what + ", a byte flipped every ~1000");
+    }
+}
+
+TEST(EncoderIdentity, RepeatsAtTheWindowEdge) {
+    // 30 bytes repeated from d bytes back: inside the window up to d = 4095, and
+    // partly (the repeat's own start moves out as it goes) or wholly outside beyond.
+    const core::Bytes base = support::corpus::Random(4200, 77);
+    for (std::size_t d = 4070; d <= 4100; ++d) {
+        core::Bytes input = base;
+        for (std::size_t i = 0; i < 30; ++i)
+            input.push_back(input[input.size() - d]);
+        ExpectIdentity(input, "distance " + std::to_string(d));
+    }
+}
+
+TEST(EncoderIdentity, SizesAroundTheBufferSlide) {
+    // The buffer first slides when the search nears position 69,678: inputs that end
+    // just before, at and after it, with matches reaching across.
+    for (std::size_t n = 69640; n <= 69760; n += 8) {
+        ExpectIdentity(support::corpus::Text(n, static_cast<std::uint32_t>(n)), "text");
+        ExpectIdentity(support::corpus::Mixed(n, static_cast<std::uint32_t>(n)), "mixed");
+    }
 }
 
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
