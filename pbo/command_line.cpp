@@ -37,7 +37,7 @@ constexpr CommandForm kCommands[] = {
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
     {"unpack", 2, kAny,
-     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
+     "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
      "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
      "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
      "  case ignored). Existing files are not overwritten: --force replaces them,\n"
@@ -122,6 +122,7 @@ const std::vector<OptionForm>& KnownOptions() {
         {"--porcelain", false, {"list"}},
         {"--force", false, {"unpack"}},
         {"--keep", false, {"unpack"}},
+        {"--keep-damaged", false, {"unpack"}},
         {"--plain", false, {"pack"}},
         {"--auto", false, {"pack"}},
         {"--dry-run", false, {"pack"}},
@@ -168,6 +169,8 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.force = true;
     else if (name == "--keep")
         o.keep = true;
+    else if (name == "--keep-damaged")
+        o.keepDamaged = true;
     else if (name == "--plain")
         o.method = core::PackMethod::Stored;
     else if (name == "--auto")

@@ -227,6 +227,23 @@ bool Install(const fs::path& temporary, const fs::path& archive, bool keepBackup
     return false;
 }
 
+// Refuses a header that would read back other than written (reported, naming the
+// entry and the reason).
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<ScannedFile>& files, const fs::path& archive) {
+    const auto problem = core::HeaderReadBackProblem(header, records, productBlock);
+    if (!problem)
+        return true;
+    if (problem->entry < files.size())
+        ReportError(files[problem->entry].path,
+                    "cannot be packed as it stands: " + problem->reason +
+                        " (rename it, or give the archive a product block with --product-block)");
+    else
+        ReportError(archive, "cannot be written: " + problem->reason);
+    return false;
+}
+
 void PrintDryRun(const ScanResult& scan, const std::string& archive) {
     std::uint64_t total = 0;
     for (const auto& f : scan.files) {
@@ -301,11 +318,6 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     } else if (fs::exists(sidecar, ec) && !LoadProductBlock(sidecar, productBlock)) {
         return kExitFailure;
     }
-    if (options.dryRun) {
-        PrintDryRun(scan, archiveText);
-        return kExitOk;
-    }
-
     const auto& files = scan.files;
     std::vector<core::EntryRecord> records;
     std::uint64_t total = 0;
@@ -316,6 +328,12 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
     std::vector<std::uint8_t> header = productBlock;
     core::AppendHeader(header, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), files, archive))
+        return kExitFailure;
+    if (options.dryRun) {
+        PrintDryRun(scan, archiveText);
+        return kExitOk;
+    }
 
     TemporaryArchive temporary(archive);
     auto& out = temporary.file();
@@ -339,6 +357,9 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     header = productBlock;
     AppendHeader(header, records);
+    // The final data sizes stand where the mark could also fall.
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), files, archive))
+        return kExitFailure;
     if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
         return writeFailed();
     progress.finish();

@@ -104,6 +104,11 @@ bool PackSession::scanAndWriteHeader(core::PackMethod method) {
     dataSizeOffsets_ = core::DataSizeFieldOffsets(records_);
     std::vector<std::uint8_t> header;
     core::AppendHeader(header, records_);
+    // A header that would read back as other records is refused, as the tool does.
+    if (const auto problem = core::HeaderReadBackProblem(header, records_, false))
+        return fail(
+            problem->entry < sourceFiles_.size() ? sourcePath(problem->entry) : archivePath_,
+            problem->reason);
     return append(header);
 }
 
