@@ -13,6 +13,7 @@
 #include "folder_scan.h"
 #include "interrupt.h"
 #include "native_names.h"
+#include "own_files.h"
 #include "parallel_pack.h"
 #include "progress_bar.h"
 #include "report.h"
@@ -167,6 +168,14 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
         // tree unpacked from an archive that already holds such a pair must still
         // repack, and the Windows unpack names each clash instead of losing one.
         const auto [other, isFirst] = byFoldedName.emplace(CaseFoldedName(f.name), &f);
+        // Only a root file ".pbo-entry-NAME" beside NAME gives one name twice.
+        if (!isFirst && other->second->name == f.name) {
+            ReportError(f.path, "would be entry " + EscapedName(f.name) + " as " +
+                                    Utf8FromPath(other->second->path) +
+                                    " is; an archive holds one entry of a name");
+            ok = false;
+            continue;
+        }
         if (!isFirst)
             ReportWarning(folder, "entries " + EscapedName(other->second->name) + " and " +
                                       EscapedName(f.name) +
@@ -301,6 +310,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
                 SameFileName(fileName, archiveName + ".bak") ||
                 TemporaryArchive::IsTemporaryOf(fileName, archiveName));
     };
+    rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
     ScanResult scan;
     if (!ScanFolder(folder, rules, scan)) {
         ReportError(scan.failedPath, scan.reason);

@@ -11,6 +11,7 @@
 #include "native_names.h"
 #include "opened_archive.h"
 #include "output_folder.h"
+#include "own_files.h"
 #include "progress_bar.h"
 #include "read_ahead.h"
 #include "report.h"
@@ -26,7 +27,12 @@ namespace {
 enum class Plan { Skip, Write, Replace, BadName, CaseClash, Duplicate, Existing };
 
 struct UnpackPlan {
-    explicit UnpackPlan(std::size_t entryCount) : entries(entryCount, Plan::Skip) {}
+    explicit UnpackPlan(const std::vector<core::EntryRecord>& records)
+        : entries(records.size(), Plan::Skip) {
+        files.reserve(records.size());
+        for (const auto& record : records)
+            files.push_back(FileNameOfEntry(record.name));
+    }
 
     bool writes(std::size_t i) const {
         return entries[i] == Plan::Write || entries[i] == Plan::Replace;
@@ -38,6 +44,7 @@ struct UnpackPlan {
     }
 
     std::vector<Plan> entries;
+    std::vector<std::string> files;  // each entry's name in the folder (own_files.h)
     std::size_t badNames = 0;
     std::size_t clashes = 0;
     std::size_t duplicates = 0;
@@ -88,7 +95,7 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (plan.entries[i] == Plan::Skip)
             continue;
-        const std::string& name = entries[i].name;
+        const std::string& name = plan.files[i];
         std::string problem = core::EntryNameProblem(name);
         // Names are bytes: one that this system cannot hold unchanged is not
         // written under another name.
@@ -108,7 +115,7 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
         // Two entries that would be one file here, by the very same name or by
         // names that differ only in letter case, are never one silently dropped;
         // --force lets the later win, as in the library.
-        const std::string& earlier = entries[first->second].name;
+        const std::string& earlier = plan.files[first->second];
         const bool sameName = earlier == name;
         if (options.force) {
             plan.entries[i] = Plan::Replace;
@@ -151,7 +158,7 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
             continue;
         // A file or link where one of the entry's folders must go.
         bool link = false;
-        const std::string blocked = OutputFolder::BlockedFolder(folder, entries[i].name, link);
+        const std::string blocked = OutputFolder::BlockedFolder(folder, plan.files[i], link);
         if (!blocked.empty()) {
             if (blockers.insert(blocked).second) {
                 const std::string conflict =
@@ -167,10 +174,10 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
                 plan.entries[i] = Plan::Existing;
             continue;
         }
-        if (!OutputFolder::Exists(folder, entries[i].name))
+        if (!OutputFolder::Exists(folder, plan.files[i]))
             continue;
-        if (listed.insert(entries[i].name).second)
-            conflicts.push_back(EscapedName(entries[i].name) + " exists");
+        if (listed.insert(plan.files[i]).second)
+            conflicts.push_back(EscapedName(plan.files[i]) + " exists");
         plan.entries[i] = options.force ? Plan::Replace : Plan::Existing;
     }
     if (plan.writeProductBlock && OutputFolder::Exists(folder, kProductBlockFile)) {
@@ -221,14 +228,14 @@ bool RemoveBlockers(const fs::path& folder, const UnpackPlan& plan) {
 // it is reported, and with --keep-damaged its contents, as far as they could be
 // read, are written as NAME.damaged.
 void KeepDamaged(OutputFolder& output, const fs::path& archive, const core::EntryRecord& entry,
-                 const ReadBlock& block, bool keep) {
+                 const std::string& file, const ReadBlock& block, bool keep) {
     const std::string damage = EscapedName(entry.name) + ": " + DescribeEntryDamage(block.result);
     if (!keep) {
         ReportError(archive, damage + "; not written (--keep-damaged keeps what was read as " +
-                                 EscapedName(entry.name) + kDamagedSuffix + ")");
+                                 EscapedName(file) + kDamagedSuffix + ")");
         return;
     }
-    const std::string marked = entry.name + kDamagedSuffix;
+    const std::string marked = file + kDamagedSuffix;
     std::string reason;
     if (output.write(marked, block.contents, entry.timeStamp, /*replace=*/false, reason))
         ReportError(archive, damage + "; what was read is kept as " + EscapedName(marked));
@@ -268,11 +275,11 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
         }
         if (result.status != core::EntryStatus::Ok) {
             damaged = true;
-            KeepDamaged(output, archive, entry, block, options.keepDamaged);
+            KeepDamaged(output, archive, entry, plan.files[index], block, options.keepDamaged);
             // A block that could not be read hides where the next one starts.
             return result.status != core::EntryStatus::Damaged;
         }
-        if (!output.write(entry.name, block.contents, entry.timeStamp,
+        if (!output.write(plan.files[index], block.contents, entry.timeStamp,
                           plan.entries[index] == Plan::Replace, reason)) {
             ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
                                      Utf8FromPath(folder) + ": " + reason);
@@ -313,11 +320,17 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         return code;
     const auto& entries = opened.header().entries;
 
-    UnpackPlan plan(entries.size());
+    UnpackPlan plan(entries);
     if (!Select(entries, patterns, archive, plan))
         return kExitFailure;
     plan.writeProductBlock = patterns.empty() && core::HasProductBlock(opened.image());
     CheckNames(entries, archive, options, plan);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (plan.writes(i) && plan.files[i] != entries[i].name)
+            ReportWarning(archive, "entry " + EscapedName(entries[i].name) + " written as " +
+                                       EscapedName(plan.files[i]) +
+                                       ": its name is the tool's own, and pack takes it back");
+    }
     if (!CheckExisting(entries, folder, options, plan) || !RemoveBlockers(folder, plan))
         return kExitFailure;
     const int code = WriteEntries(opened, archive, folder, options, plan);
