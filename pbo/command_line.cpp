@@ -37,13 +37,18 @@ constexpr CommandForm kCommands[] = {
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
     {"unpack", 2, kAny,
-     "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N] ARCHIVE DIR [PATTERN...]\n"
+     "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
+     "           ARCHIVE DIR [PATTERN...]\n"
      "  Writes the entries under DIR; with PATTERNs only the entries they match\n"
      "  (\"scripts\\*.sqs\"; * stays within a folder, ** crosses folders, letter\n"
      "  case ignored). Existing files are not overwritten: --force replaces them,\n"
-     "  --keep leaves them and skips their entries. A product block goes to\n"
-     "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
-     "  (default: one per processor).\n"},
+     "  --keep leaves them and skips their entries; a file where a folder must go\n"
+     "  is one of them. A damaged entry is never written under its name:\n"
+     "  --keep-damaged keeps it as NAME.damaged. Two entries of one name: exit 1,\n"
+     "  --force lets the later win. A product block goes to\n"
+     "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
+     "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
+     "  N threads expand (default: one per processor).\n"},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
      "  Writes one entry's contents to standard output.\n"},
@@ -73,9 +78,9 @@ constexpr const char* kGeneralUsage =
     "  --               ends the options\n";
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 success; 1 damaged archive, failed checksum, or entries left\n"
-    "out of an unpack; 2 usage error or a file that cannot be read or written;\n"
-    "130 interrupted.\n";
+    "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
+    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
+    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
 
 const CommandForm* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)

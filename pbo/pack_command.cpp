@@ -145,7 +145,10 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
     for (const auto& f : scan.files) {
         if (f.size > core::kLargestEntrySize) {
             ReportError(f.path, "file of 2 GiB or more cannot be packed (" +
-                                    std::to_string(f.size) + " bytes)");
+                                    std::to_string(f.size) +
+                                    " bytes; an archive's size fields "
+                                    "are signed 32-bit, at most " +
+                                    std::to_string(core::kLargestEntrySize) + ")");
             ok = false;
         }
         if (f.name.size() > core::kMaxNameLength) {

@@ -22,7 +22,7 @@ namespace core {
 //
 // Reads the content in place and never copies it: only the first and the last few
 // kilobytes are held again, padded, so that word-wide reads near either end stay
-// inside a buffer. Memory beside the content is a fixed ~350 KiB.
+// inside a buffer. Memory beside the content is a fixed ~650 KiB.
 //
 // Internal to the encoder: token_encoder.cpp is its only includer, so that the
 // search inlines into the encoding loop.
@@ -88,7 +88,7 @@ class MatchFinder {
 
     // A chain link: how far back the next older member of the chain lies, or 0 when it
     // lies beyond any window that can reach this member.
-    static std::uint16_t Link(std::size_t position, std::int32_t older) {
+    static std::uint16_t Link(std::size_t position, std::int64_t older) {
         const std::int64_t d = static_cast<std::int64_t>(position) - older;
         return d <= static_cast<std::int64_t>(kMaxDistance) ? static_cast<std::uint16_t>(d) : 0;
     }
@@ -100,9 +100,11 @@ class MatchFinder {
     // One run of a byte repeated at least three times: [start, end) in virtual
     // positions (end is the first position holding another byte, or the end of
     // the text). Runs are numbered from 1 in the order they are found.
+    // Virtual positions run 18 past the content's end, so a content of up to
+    // 2 GiB - 1 bytes needs more than 32 signed bits for them.
     struct Run {
-        std::int32_t start;
-        std::int32_t end;
+        std::int64_t start;
+        std::int64_t end;
         std::uint32_t prevSameByte;  // the run of the same byte before it
         std::uint32_t nextSameByte;  // the one after it, once there is one
         std::uint32_t prevSameKey;   // the run before it of the same byte and next byte
@@ -146,8 +148,8 @@ class MatchFinder {
         std::uint16_t three;
         std::uint16_t six;
     };
-    std::vector<std::int32_t> head3_;
-    std::vector<std::int32_t> head6_;
+    std::vector<std::int64_t> head3_;
+    std::vector<std::int64_t> head6_;
     std::vector<Links> links_;
     std::size_t inserted_ = 0;  // virtual positions below this are indexed
     std::size_t runCover_ = 0;  // positions below this inside the last run need no index
@@ -246,8 +248,8 @@ inline void MatchFinder::addRun(std::size_t start) {
     const std::uint32_t beforeKey = live(runKeyHead_[key]) ? runKeyHead_[key] : 0;
     if (before != 0)
         run(before).nextSameByte = id;
-    run(id) = Run{static_cast<std::int32_t>(start),
-                  static_cast<std::int32_t>(end),
+    run(id) = Run{static_cast<std::int64_t>(start),
+                  static_cast<std::int64_t>(end),
                   before,
                   0,
                   beforeKey,
@@ -279,8 +281,8 @@ inline std::uint32_t MatchFinder::oldestLiveRun(std::uint8_t byte, std::size_t f
 
 inline void MatchFinder::index(std::size_t i, std::size_t key3, std::size_t key6) {
     links_[i % kRing] = Links{Link(i, head3_[key3]), Link(i, head6_[key6])};
-    head3_[key3] = static_cast<std::int32_t>(i);
-    head6_[key6] = static_cast<std::int32_t>(i);
+    head3_[key3] = static_cast<std::int64_t>(i);
+    head6_[key6] = static_cast<std::int64_t>(i);
 }
 
 inline void MatchFinder::insertUpTo(std::size_t end) {
