@@ -39,14 +39,19 @@ constexpr CommandForm kCommands[] = {
      "  entries whose names cannot be files. N threads expand (default: one per\n"
      "  processor); what is reported is the same for any N.\n"},
     {"unpack", 1, kAny,
-     "pbo unpack [--force | --keep] [--jobs N] ARCHIVE [DIR [PATTERN...]]\n"
+     "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
+     "           ARCHIVE [DIR [PATTERN...]]\n"
      "  Writes the entries under DIR (default: a folder named after the archive,\n"
      "  in the current one); with PATTERNs only the entries they match\n"
      "  (\"scripts\\*.sqs\", or \"scripts\" for all under it; letter case ignored;\n"
      "  the rules of pack's patterns). Existing files are not overwritten: --force\n"
-     "  replaces them, --keep leaves them and skips their entries. A product block goes to\n"
-     "  DIR/.pbo-product-block, which pack reads back. N threads expand\n"
-     "  (default: one per processor).\n"},
+     "  replaces them, --keep leaves them and skips their entries; a file where a\n"
+     "  folder must go is one of them. A damaged entry is never written under its\n"
+     "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
+     "  exit 1, --force lets the later win. A product block goes to\n"
+     "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
+     "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
+     "  N threads expand (default: one per processor).\n"},
     {"diff", 2, 2,
      "pbo diff ARCHIVE1 ARCHIVE2\n"
      "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
@@ -84,9 +89,9 @@ constexpr const char* kGeneralUsage =
     "  --               ends the options\n";
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 success; 1 damaged archive, failed checksum, or entries left\n"
-    "out of an unpack; 2 usage error or a file that cannot be read or written;\n"
-    "130 interrupted.\n";
+    "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
+    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
+    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
 
 const CommandForm* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -133,6 +138,7 @@ const std::vector<OptionForm>& KnownOptions() {
         {"--porcelain", false, {"list"}},
         {"--force", false, {"unpack"}},
         {"--keep", false, {"unpack"}},
+        {"--keep-damaged", false, {"unpack"}},
         {"--plain", false, {"pack"}},
         {"--auto", false, {"pack"}},
         {"--dry-run", false, {"pack"}},
@@ -179,6 +185,8 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.force = true;
     else if (name == "--keep")
         o.keep = true;
+    else if (name == "--keep-damaged")
+        o.keepDamaged = true;
     else if (name == "--plain")
         o.method = core::PackMethod::Stored;
     else if (name == "--auto")

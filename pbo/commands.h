@@ -21,6 +21,9 @@ struct Options {
     // unpack
     bool force = false;
     bool keep = false;
+    // An entry that fails its checksum or is cut short is written as NAME.damaged
+    // instead of not at all; never under its own name.
+    bool keepDamaged = false;
     // pack
     core::PackMethod method = core::PackMethod::Compressed;
     unsigned jobs =

@@ -35,9 +35,19 @@ struct Scan {
 
     bool folder(const fs::path& dir, const std::string& prefix) {
         std::error_code ec;
-        std::vector<std::pair<std::string, fs::directory_entry>> items;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            items.emplace_back(Utf8FromPath(it->path().filename()), *it);
+        // Each item by its file name and the name its entry takes.
+        struct Item {
+            std::string entryName;
+            std::string fileName;
+            fs::directory_entry item;
+        };
+        std::vector<Item> items;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string fileName = Utf8FromPath(it->path().filename());
+            std::string entryName =
+                prefix.empty() && rules.rootEntryName ? rules.rootEntryName(fileName) : fileName;
+            items.push_back({std::move(entryName), std::move(fileName), *it});
+        }
         if (ec)
             return fail(dir, ec);
         if (items.empty() && !prefix.empty()) {
@@ -47,10 +57,10 @@ struct Scan {
         // Byte order, not locale order: the archive's entry order must not depend
         // on the machine that packs it.
         std::sort(items.begin(), items.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [fileName, item] : items) {
+                  [](const Item& a, const Item& b) { return a.entryName < b.entryName; });
+        for (const auto& [entryName, fileName, item] : items) {
             ec.clear();
-            const std::string name = prefix + fileName;
+            const std::string name = prefix + entryName;
             if (rules.isOwnOutput && rules.isOwnOutput(dir, fileName)) {
                 leaveOut(LeftOutKind::OwnOutput, name);
                 continue;

@@ -41,6 +41,9 @@ struct ScanRules {
     // and its file name.
     std::function<bool(const std::filesystem::path& folder, const std::string& fileName)>
         isOwnOutput;
+    // The entry name of a file or folder at the root, from its file name; the
+    // name itself when not given. Entries are ordered by these names.
+    std::function<std::string(const std::string& fileName)> rootEntryName;
 };
 
 struct ScanResult {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "archive_checks.h"
 #include "archive_format.h"
 #include "commands.h"
 #include "entry_data.h"
@@ -18,7 +19,10 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
     std::string text;
     for (const auto byte : block)
         text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
-    std::cout << "product block:  " << block.size() << " bytes\n  text: " << text << '\n';
+    std::cout << "product block:  " << block.size() << " bytes";
+    if (block.size() < core::kProductBlockSize)
+        std::cout << " of " << core::kProductBlockSize << " (the file ends inside it)";
+    std::cout << "\n  text: " << text << '\n';
     for (std::size_t row = 0; row < block.size(); row += 16) {
         std::cout << "  " << (row == 0 ? "hex:  " : "      ");
         for (std::size_t i = row; i < std::min(row + 16, block.size()); ++i) {
@@ -31,21 +35,25 @@ void PrintProductBlock(std::span<const std::uint8_t> block) {
 }
 
 int InfoOne(const std::string& archive) {
+    const auto path = PathFromUtf8(archive);
     OpenedArchive opened;
-    if (const int code = opened.open(PathFromUtf8(archive), ShortHeader::Accept); code != kExitOk)
+    if (const int code = opened.open(path, ShortHeader::Accept); code != kExitOk)
         return code;
     const std::span<const std::uint8_t> image = opened.image();
     std::cout << "archive:        " << archive << " (" << image.size() << " bytes)\n";
     const bool hasBlock = core::HasProductBlock(image);
+    // The mark can stand in a file too short for the whole block: only what is
+    // there is shown, and the header that should follow it is missing.
     if (hasBlock)
-        PrintProductBlock(image.first(core::kProductBlockSize));
+        PrintProductBlock(image.first(std::min(image.size(), core::kProductBlockSize)));
     else
         std::cout << "product block:  none\n";
     const core::Header& header = opened.header();
     if (opened.headerStatus() == core::HeaderStatus::Truncated) {
-        ReportError(PathFromUtf8(archive), DescribeTruncatedHeader(header));
+        ReportError(path, DescribeTruncatedHeader(header));
         return kExitDamaged;
     }
+    const std::vector<std::string> problems = DataSizeProblems(header, image.size());
     std::size_t compressed = 0;
     std::uint64_t contents = 0, data = 0;
     for (const auto& e : header.entries) {
@@ -61,7 +69,9 @@ int InfoOne(const std::string& archive) {
               << "data area:      " << image.size() - header.dataStart << " bytes, from offset "
               << header.dataStart << " (data sizes add up to " << data << ")\n"
               << "contents:       " << contents << " bytes\n";
-    return kExitOk;
+    for (const auto& problem : problems)
+        ReportError(path, problem);
+    return problems.empty() ? kExitOk : kExitDamaged;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "archive_checks.h"
 #include "archive_format.h"
 #include "commands.h"
 #include "entry_data.h"
@@ -14,29 +15,6 @@
 namespace pbo {
 
 namespace {
-
-// Where the data sizes of the header say something impossible: a negative size,
-// or data that would reach past the end of the file. Found without expanding
-// anything, from the header alone.
-std::vector<std::string> DataSizeProblems(const core::Header& header, std::size_t imageSize) {
-    std::vector<std::string> problems;
-    std::uint64_t offset = header.dataStart;
-    for (const auto& e : header.entries) {
-        if (e.dataSize < 0) {
-            problems.push_back(EscapedName(e.name) + ": damaged: negative data size " +
-                               std::to_string(e.dataSize));
-            continue;
-        }
-        offset += static_cast<std::uint64_t>(e.dataSize);
-        if (offset > imageSize) {
-            problems.push_back(EscapedName(e.name) + ": damaged: data size " +
-                               std::to_string(e.dataSize) + " reaches past the end of the file (" +
-                               std::to_string(imageSize) + " bytes)");
-            break;  // every later offset is past the end as well
-        }
-    }
-    return problems;
-}
 
 // The code point of the UTF-8 sequence at text[i], and its length in `length`;
 // U+FFFD with a length of 1 where the bytes there are not well-formed UTF-8.

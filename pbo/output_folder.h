@@ -29,6 +29,18 @@ class OutputFolder {
     // Works before open() as well, from the path alone.
     static bool Exists(const std::filesystem::path& root, std::string_view entryName);
 
+    // What stands where one of the entry's folders must go, when that is not a
+    // folder: a file or a link (never followed). Its relative name ("\"
+    // separators) and `link` set, or an empty name when every folder on the way
+    // is a folder or missing. Works before open(), from the path alone.
+    static std::string BlockedFolder(const std::filesystem::path& root, std::string_view entryName,
+                                     bool& link);
+
+    // Removes the file or link (never a folder, never what a link points to) at
+    // `relative`, so that a folder can be made there.
+    static bool RemoveBlocking(const std::filesystem::path& root, std::string_view relative,
+                               std::string& reason);
+
     // Writes the entry (a safe name, "\" separators) with its time stamp. With
     // `replace`, an existing file is replaced as a whole (a new file renamed over
     // it, so a hard link to it keeps its old contents); without, an existing one

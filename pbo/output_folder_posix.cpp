@@ -87,7 +87,7 @@ struct OutputFolder::Impl {
             }
             if (next < 0) {
                 reason = errno == ELOOP || errno == ENOTDIR
-                             ? walked + " is a link or a file, not a folder; not followed"
+                             ? walked + " is a file or a link where a folder must go; not followed"
                              : "cannot enter folder " + walked + ": " + SystemReason();
                 return Descriptor();
             }
@@ -115,13 +115,49 @@ bool OutputFolder::open(const std::filesystem::path& root, std::string& reason) 
     return true;
 }
 
-bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view entryName) {
+namespace {
+
+std::string PosixRelative(std::string_view entryName) {
     std::string relative(entryName);
     for (auto& c : relative)
         if (c == '\\')
             c = '/';
+    return relative;
+}
+
+}  // namespace
+
+bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view entryName) {
     struct stat info {};
-    return ::fstatat(AT_FDCWD, (root / relative).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(AT_FDCWD, (root / PosixRelative(entryName)).c_str(), &info,
+                     AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
+                                        std::string_view entryName, bool& link) {
+    const auto parts = core::EntryNameParts(entryName);
+    std::string walked;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += (i == 0 ? "" : "\\") + parts[i];
+        struct stat info {};
+        if (::fstatat(AT_FDCWD, (root / PosixRelative(walked)).c_str(), &info,
+                      AT_SYMLINK_NOFOLLOW) != 0)
+            return {};  // missing: made when the entry is written
+        if (!S_ISDIR(info.st_mode)) {
+            link = S_ISLNK(info.st_mode);
+            return walked;
+        }
+    }
+    return {};
+}
+
+bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string_view relative,
+                                  std::string& reason) {
+    if (::unlink((root / PosixRelative(relative)).c_str()) != 0) {
+        reason = SystemReason();
+        return false;
+    }
+    return true;
 }
 
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,

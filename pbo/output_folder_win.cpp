@@ -48,6 +48,38 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
+                                        std::string_view entryName, bool& link) {
+    const auto parts = core::EntryNameParts(entryName);
+    std::wstring path = root.wstring();
+    std::string walked;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += (i == 0 ? "" : "\\") + parts[i];
+        path += L"\\" + Utf16FromUtf8(parts[i]);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return {};  // missing: made when the entry is written
+        link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (link || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return walked;
+    }
+    return {};
+}
+
+bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string_view relative,
+                                  std::string& reason) {
+    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(relative));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    // A junction or folder link is removed as a folder entry, its target untouched.
+    const bool removed =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+            ? RemoveDirectoryW(path.c_str()) != FALSE
+            : DeleteFileW(path.c_str()) != FALSE;
+    if (!removed)
+        reason = LastError();
+    return removed;
+}
+
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
     const auto parts = core::EntryNameParts(entryName);
@@ -70,7 +102,7 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
             (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            reason = walked + " is a link or a file, not a folder; not followed";
+            reason = walked + " is a file or a link where a folder must go; not followed";
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include "folder_scan.h"
 #include "interrupt.h"
 #include "native_names.h"
+#include "own_files.h"
 #include "parallel_pack.h"
 #include "progress_bar.h"
 #include "report.h"
@@ -145,7 +146,10 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
     for (const auto& f : scan.files) {
         if (f.size > core::kLargestEntrySize) {
             ReportError(f.path, "file of 2 GiB or more cannot be packed (" +
-                                    std::to_string(f.size) + " bytes)");
+                                    std::to_string(f.size) +
+                                    " bytes; an archive's size fields "
+                                    "are signed 32-bit, at most " +
+                                    std::to_string(core::kLargestEntrySize) + ")");
             ok = false;
         }
         if (f.name.size() > core::kMaxNameLength) {
@@ -168,6 +172,14 @@ bool CheckNames(const ScanResult& scan, const fs::path& folder) {
         // tree unpacked from an archive that already holds such a pair must still
         // repack, and the Windows unpack names each clash instead of losing one.
         const auto [other, isFirst] = byFoldedName.emplace(CaseFoldedName(f.name), &f);
+        // Only a root file ".pbo-entry-NAME" beside NAME gives one name twice.
+        if (!isFirst && other->second->name == f.name) {
+            ReportError(f.path, "would be entry " + EscapedName(f.name) + " as " +
+                                    Utf8FromPath(other->second->path) +
+                                    " is; an archive holds one entry of a name");
+            ok = false;
+            continue;
+        }
         if (!isFirst)
             ReportWarning(folder, "entries " + EscapedName(other->second->name) + " and " +
                                       EscapedName(f.name) +
@@ -237,6 +249,23 @@ bool Install(const fs::path& temporary, const fs::path& archive, bool keepBackup
         std::error_code restore;
         fs::rename(backup, archive, restore);
     }
+    return false;
+}
+
+// Refuses a header that would read back other than written (reported, naming the
+// entry and the reason).
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<ScannedFile>& files, const fs::path& archive) {
+    const auto problem = core::HeaderReadBackProblem(header, records, productBlock);
+    if (!problem)
+        return true;
+    if (problem->entry < files.size())
+        ReportError(files[problem->entry].path,
+                    "cannot be packed as it stands: " + problem->reason +
+                        " (rename it, or give the archive a product block with --product-block)");
+    else
+        ReportError(archive, "cannot be written: " + problem->reason);
     return false;
 }
 
@@ -331,6 +360,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
                 SameFileName(fileName, archiveName + ".bak") ||
                 TemporaryArchive::IsTemporaryOf(fileName, archiveName));
     };
+    rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
     ScanResult scan;
     if (!ScanFolder(folder, rules, scan)) {
         ReportError(scan.failedPath, scan.reason);
@@ -348,11 +378,6 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     } else if (fs::exists(sidecar, ec) && !LoadProductBlock(sidecar, productBlock)) {
         return kExitFailure;
     }
-    if (options.dryRun) {
-        PrintDryRun(scan, archiveText);
-        return kExitOk;
-    }
-
     const auto& files = scan.files;
     std::vector<core::EntryRecord> records;
     std::uint64_t total = 0;
@@ -360,6 +385,13 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         records.push_back(core::PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp,
                                              options.method));
         total += f.size;
+    }
+    std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), files, archive))
+        return kExitFailure;
+    if (options.dryRun) {
+        PrintDryRun(scan, archiveText);
+        return kExitOk;
     }
 
     TemporaryArchive temporary(archive);
@@ -376,14 +408,17 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
     // The header goes first with provisional data sizes and is written again once
     // every block is known (archive_writer.h).
-    if (!out.write(core::PackedHeader(productBlock, records), reason))
+    if (!out.write(header, reason))
         return writeFailed();
     ProgressBar progress(total, options.progress);
     if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records, out,
                          archive, progress))
         return kExitFailure;
-    if (!out.rewind(reason) || !out.write(core::PackedHeader(productBlock, records), reason) ||
-        !out.close(reason))
+    header = core::PackedHeader(productBlock, records);
+    // The final data sizes stand where the mark could also fall.
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), files, archive))
+        return kExitFailure;
+    if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
         return writeFailed();
     progress.finish();
     if (!Install(temporary.path(), archive, !options.noBackup))

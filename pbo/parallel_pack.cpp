@@ -64,7 +64,10 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
         done += packed.contentSize;
         progress.update(done);
         if (packed.block.size() > core::kLargestEntrySize) {
-            ReportError(file.path, "compresses to 2 GiB or more, which an archive cannot hold");
+            ReportError(file.path, "compresses to " + std::to_string(packed.block.size()) +
+                                       " bytes, more than the " +
+                                       std::to_string(core::kLargestEntrySize) +
+                                       " a data size field holds (--auto or --plain stores it)");
             return false;
         }
         core::EntryRecord& record = records[filled[k]];

@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include "archive_checks.h"
 #include "commands.h"
 #include "entry_data.h"
 #include "entry_name.h"
@@ -10,6 +11,7 @@
 #include "native_names.h"
 #include "opened_archive.h"
 #include "output_folder.h"
+#include "own_files.h"
 #include "progress_bar.h"
 #include "read_ahead.h"
 #include "report.h"
@@ -22,10 +24,15 @@ namespace {
 
 // What becomes of each entry, and of the product block, decided in full before
 // the first file is written.
-enum class Plan { Skip, Write, Replace, BadName, CaseClash, Existing };
+enum class Plan { Skip, Write, Replace, BadName, CaseClash, Duplicate, Existing };
 
 struct UnpackPlan {
-    explicit UnpackPlan(std::size_t entryCount) : entries(entryCount, Plan::Skip) {}
+    explicit UnpackPlan(const std::vector<core::EntryRecord>& records)
+        : entries(records.size(), Plan::Skip) {
+        files.reserve(records.size());
+        for (const auto& record : records)
+            files.push_back(FileNameOfEntry(record.name));
+    }
 
     bool writes(std::size_t i) const {
         return entries[i] == Plan::Write || entries[i] == Plan::Replace;
@@ -37,13 +44,17 @@ struct UnpackPlan {
     }
 
     std::vector<Plan> entries;
+    std::vector<std::string> files;  // each entry's name in the folder (own_files.h)
     std::size_t badNames = 0;
     std::size_t clashes = 0;
+    std::size_t duplicates = 0;
     bool writeProductBlock = false;  // the whole archive is unpacked and has one
     bool replaceProductBlock = false;
+    std::vector<std::string> blockers;  // files where folders must go, removed (--force)
 };
 
 constexpr std::size_t kNamedAtMost = 20;
+constexpr const char* kDamagedSuffix = ".damaged";
 
 // Entries the patterns select; false (reported) when a pattern matches none.
 bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std::string>& patterns,
@@ -78,7 +89,7 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (plan.entries[i] == Plan::Skip)
             continue;
-        const std::string& name = entries[i].name;
+        const std::string& name = plan.files[i];
         std::string problem = core::EntryNameProblem(name);
         // Names are bytes: one that this system cannot hold unchanged is not
         // written under another name.
@@ -95,18 +106,27 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
             firstOfName.emplace(kNamesIgnoreCase ? CaseFoldedName(name) : name, i);
         if (isFirst)
             continue;
-        // A later entry of the very same name replaces the earlier one, as the
-        // library's unpacker does. Names that differ only in letter case cannot
-        // both be files here: never one silently dropped; --force lets the later
-        // win, as in the library.
-        const std::string& earlier = entries[first->second].name;
-        if (earlier == name || options.force) {
+        // Two entries that would be one file here, by the very same name or by
+        // names that differ only in letter case, are never one silently dropped;
+        // --force lets the later win, as in the library.
+        const std::string& earlier = plan.files[first->second];
+        const bool sameName = earlier == name;
+        if (options.force) {
             plan.entries[i] = Plan::Replace;
-            if (earlier != name)
-                ReportWarning(archive, "entries " + EscapedName(earlier) + " and " +
-                                           EscapedName(name) +
-                                           " differ only in letter case; the later replaces "
-                                           "the earlier (--force)");
+            ReportWarning(archive, "entry " + EscapedName(name) + " " +
+                                       (sameName ? SameNameText(entries[i], first->second)
+                                                 : "differs from " + EscapedName(earlier) +
+                                                       " only in letter case") +
+                                       "; the later replaces the earlier (--force)");
+            continue;
+        }
+        if (sameName) {
+            plan.entries[i] = Plan::Duplicate;
+            ++plan.duplicates;
+            ReportError(archive, "skipped entry " + EscapedName(name) + ": entry " +
+                                     std::to_string(i + 1) + " " +
+                                     SameNameText(entries[i], first->second) +
+                                     " (--force: the later wins)");
             continue;
         }
         plan.entries[i] = Plan::CaseClash;
@@ -123,32 +143,98 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
 // it was. False (reported) when existing files stop the unpack.
 bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path& folder,
                    const Options& options, UnpackPlan& plan) {
-    std::vector<std::string> existing;
+    std::vector<std::string> conflicts;  // each named once, in entry order
     std::set<std::string> listed;
+    std::set<std::string> blockers;
+    std::vector<std::string> links;  // links where folders must go: never replaced
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!plan.writes(i) || !OutputFolder::Exists(folder, entries[i].name))
+        if (!plan.writes(i))
             continue;
-        if (listed.insert(entries[i].name).second)
-            existing.push_back(entries[i].name);
+        // A file or link where one of the entry's folders must go.
+        bool link = false;
+        const std::string blocked = OutputFolder::BlockedFolder(folder, plan.files[i], link);
+        if (!blocked.empty()) {
+            if (blockers.insert(blocked).second) {
+                const std::string conflict =
+                    EscapedName(blocked) + " is " + (link ? "a link (not followed)" : "a file") +
+                    " where the folder of " + EscapedName(entries[i].name) + " must go";
+                conflicts.push_back(conflict);
+                if (link)
+                    links.push_back(conflict);
+                else
+                    plan.blockers.push_back(blocked);
+            }
+            if (options.keep)
+                plan.entries[i] = Plan::Existing;
+            continue;
+        }
+        if (!OutputFolder::Exists(folder, plan.files[i]))
+            continue;
+        if (listed.insert(plan.files[i]).second)
+            conflicts.push_back(EscapedName(plan.files[i]) + " exists");
         plan.entries[i] = options.force ? Plan::Replace : Plan::Existing;
     }
     if (plan.writeProductBlock && OutputFolder::Exists(folder, kProductBlockFile)) {
-        existing.push_back(kProductBlockFile);
+        conflicts.push_back(std::string(kProductBlockFile) + " exists");
         plan.writeProductBlock = !options.keep;
         plan.replaceProductBlock = options.force;
     }
-    if (!existing.empty() && !options.force && !options.keep) {
-        for (std::size_t i = 0; i < existing.size() && i < kNamedAtMost; ++i)
-            ReportError(folder, EscapedName(existing[i]) + " exists");
-        if (existing.size() > kNamedAtMost)
-            ReportError(folder, "and " + std::to_string(existing.size() - kNamedAtMost) +
-                                    " more files that exist");
-        ReportNote("nothing written; --force replaces existing files, --keep leaves them");
+    if (!options.force)
+        plan.blockers.clear();
+    if (options.force && !links.empty()) {
+        for (const auto& conflict : links)
+            ReportError(folder, conflict);
+        ReportNote("nothing written; a link is never followed or replaced, even with --force");
         return false;
     }
-    if (!existing.empty() && options.keep)
-        ReportNote(std::to_string(existing.size()) + " existing files kept (--keep)");
+    if (!conflicts.empty() && !options.force && !options.keep) {
+        for (std::size_t i = 0; i < conflicts.size() && i < kNamedAtMost; ++i)
+            ReportError(folder, conflicts[i]);
+        if (conflicts.size() > kNamedAtMost)
+            ReportError(folder, "and " + std::to_string(conflicts.size() - kNamedAtMost) +
+                                    " more files that stand in the way");
+        ReportNote(
+            "nothing written; --force replaces existing files (and a file where a folder must "
+            "go, by the folder), --keep leaves them and skips their entries");
+        return false;
+    }
+    if (!conflicts.empty() && options.keep)
+        ReportNote(std::to_string(conflicts.size()) + " existing files kept (--keep)");
     return true;
+}
+
+// With --force, the files and links that stand where folders must go are removed
+// before anything is written. False (reported) when one cannot be.
+bool RemoveBlockers(const fs::path& folder, const UnpackPlan& plan) {
+    for (const std::string& blocker : plan.blockers) {
+        std::string reason;
+        if (!OutputFolder::RemoveBlocking(folder, blocker, reason)) {
+            ReportError(folder, "cannot remove " + EscapedName(blocker) +
+                                    " to make a folder there: " + reason);
+            return false;
+        }
+        ReportWarning(folder, EscapedName(blocker) + " replaced by a folder (--force)");
+    }
+    return true;
+}
+
+// A damaged entry is never written under its own name, where it would look whole:
+// it is reported, and with --keep-damaged its contents, as far as they could be
+// read, are written as NAME.damaged.
+void KeepDamaged(OutputFolder& output, const fs::path& archive, const core::EntryRecord& entry,
+                 const std::string& file, const ReadBlock& block, bool keep) {
+    const std::string damage = EscapedName(entry.name) + ": " + DescribeEntryDamage(block.result);
+    if (!keep) {
+        ReportError(archive, damage + "; not written (--keep-damaged keeps what was read as " +
+                                 EscapedName(file) + kDamagedSuffix + ")");
+        return;
+    }
+    const std::string marked = file + kDamagedSuffix;
+    std::string reason;
+    if (output.write(marked, block.contents, entry.timeStamp, /*replace=*/false, reason))
+        ReportError(archive, damage + "; what was read is kept as " + EscapedName(marked));
+    else
+        ReportError(archive, damage + "; cannot keep it as " + EscapedName(marked) + ": " + reason);
 }
 
 // Writes what the plan says, reading the blocks in order: the exit code.
@@ -182,15 +268,12 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
             return true;
         }
         if (result.status != core::EntryStatus::Ok) {
-            ReportError(archive, EscapedName(entry.name) + ": " + DescribeEntryDamage(result));
             damaged = true;
-            // Contents whose block could not be read are not the entry's; contents
-            // that only failed the checksum or ran into the end of the archive are
-            // written, as far as they go.
-            if (result.status == core::EntryStatus::Damaged)
-                return false;
+            KeepDamaged(output, archive, entry, plan.files[index], block, options.keepDamaged);
+            // A block that could not be read hides where the next one starts.
+            return result.status != core::EntryStatus::Damaged;
         }
-        if (!output.write(entry.name, block.contents, entry.timeStamp,
+        if (!output.write(plan.files[index], block.contents, entry.timeStamp,
                           plan.entries[index] == Plan::Replace, reason)) {
             ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
                                      Utf8FromPath(folder) + ": " + reason);
@@ -211,6 +294,11 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
     if (unread > 0) {
         ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
         damaged = true;
+    } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
+        ReportError(archive, LeftoverText(leftover));
+        damaged = true;
+    } else if (leftover > 0) {
+        ReportWarning(archive, LeftoverText(leftover));
     }
     return damaged ? kExitDamaged : kExitOk;
 }
@@ -226,21 +314,28 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
         return code;
     const auto& entries = opened.header().entries;
 
-    UnpackPlan plan(entries.size());
+    UnpackPlan plan(entries);
     if (!Select(entries, patterns, archive, plan))
         return kExitFailure;
     plan.writeProductBlock = patterns.empty() && core::HasProductBlock(opened.image());
     CheckNames(entries, archive, options, plan);
-    if (!CheckExisting(entries, folder, options, plan))
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (plan.writes(i) && plan.files[i] != entries[i].name)
+            ReportWarning(archive, "entry " + EscapedName(entries[i].name) + " written as " +
+                                       EscapedName(plan.files[i]) +
+                                       ": its name is the tool's own, and pack takes it back");
+    }
+    if (!CheckExisting(entries, folder, options, plan) || !RemoveBlockers(folder, plan))
         return kExitFailure;
     const int code = WriteEntries(opened, archive, folder, options, plan);
     if (code != kExitOk && code != kExitDamaged)
         return code;
-    if (plan.badNames + plan.clashes > 0) {
-        ReportError(archive, std::to_string(plan.badNames + plan.clashes) + " of " +
-                                 std::to_string(entries.size()) + " entries skipped (" +
-                                 std::to_string(plan.badNames) + " names that cannot be files, " +
-                                 std::to_string(plan.clashes) + " letter-case clashes)");
+    if (const std::size_t skipped = plan.badNames + plan.clashes + plan.duplicates; skipped > 0) {
+        ReportError(archive, std::to_string(skipped) + " of " + std::to_string(entries.size()) +
+                                 " entries skipped (" + std::to_string(plan.badNames) +
+                                 " names that cannot be files, " + std::to_string(plan.clashes) +
+                                 " letter-case clashes, " + std::to_string(plan.duplicates) +
+                                 " duplicate names)");
         return kExitDamaged;
     }
     return code;

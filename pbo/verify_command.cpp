@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <span>
 #include <vector>
 
+#include "archive_checks.h"
 #include "commands.h"
 #include "entry_data.h"
 #include "entry_name.h"
@@ -29,6 +31,17 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     }
     const std::span<const std::uint8_t> image = opened.image();
     const auto& entries = opened.header().entries;
+
+    std::size_t duplicates = 0;
+    std::map<std::string, std::size_t> firstOfName;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto [first, isFirst] = firstOfName.emplace(entries[i].name, i);
+        if (!isFirst) {
+            ++duplicates;
+            ReportError(path, EscapedName(entries[i].name) + ": entry " + std::to_string(i + 1) +
+                                  " " + SameNameText(entries[i], first->second));
+        }
+    }
 
     ProgressBar progress(core::ExpandedTotal(opened.header()), options.progress);
     std::uint64_t bytes = 0;
@@ -67,9 +80,11 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     if (unread > 0) {
         ReportError(path, std::to_string(unread) + " entries after it cannot be located");
         damaged += unread;
-    } else if (read.end < image.size()) {
-        ReportWarning(path, std::to_string(image.size() - read.end) +
-                                " bytes after the last entry's data belong to no entry");
+    } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
+        ReportError(path, LeftoverText(leftover));
+        ++damaged;
+    } else if (leftover > 0) {
+        ReportWarning(path, LeftoverText(leftover));
     }
     progress.finish();
     std::cout << prefix << entries.size() << " entries, " << bytes << " bytes, " << damaged
@@ -78,8 +93,11 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         std::cout << ", " << badNames
                   << (badNames == 1 ? " name that cannot be a file"
                                     : " names that cannot be files");
+    if (duplicates > 0)
+        std::cout << ", " << duplicates
+                  << (duplicates == 1 ? " duplicate name" : " duplicate names");
     std::cout << '\n';
-    return damaged == 0 && badNames == 0 ? kExitOk : kExitDamaged;
+    return damaged == 0 && badNames == 0 && duplicates == 0 ? kExitOk : kExitDamaged;
 }
 
 }  // namespace

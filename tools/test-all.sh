@@ -149,7 +149,9 @@ if [[ -x build/native/fuzz/run-fuzzers.sh ]]; then
     build/native/fuzz/run-fuzzers.sh --replay | tee "$fuzz_log"
     clean=$(grep -c ", no findings$" "$fuzz_log")
     found=$(grep -c "FINDING" "$fuzz_log")
-    missing=$((4 - clean - found))
+    # Every target the runner knows must report, clean or not.
+    expected=$(sed -n 's/.*targets=(\([^)]*\)).*/\1/p' fuzz/run-fuzzers.sh.in | wc -w)
+    missing=$((expected - clean - found))
     add_row fuzz "$clean" $((found + (missing > 0 ? missing : 0))) 0 $((SECONDS - t0)) "targets"
 else
     add_row fuzz 0 1 0 $((SECONDS - t0)) "fuzz targets not built"

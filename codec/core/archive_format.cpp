@@ -28,6 +28,7 @@ HeaderStatus ParseHeader(std::span<const std::uint8_t> image, Header& header) {
         entry.name.assign(reinterpret_cast<const char*>(rest.data()),
                           std::min(length, kMaxNameLength));
         std::replace(entry.name.begin(), entry.name.end(), '/', '\\');
+        entry.nameCut = length > kMaxNameLength;
         in.advance(length + 1);
 
         entry.method = in.u32le();

@@ -31,6 +31,7 @@ struct EntryRecord {
     std::uint32_t reserved = 0;
     std::int32_t timeStamp = 0;
     std::int32_t dataSize = 0;
+    bool nameCut = false;  // read: the stored name was longer than 255 bytes
 
     bool compressed() const { return method == kCompressedMethod; }
     std::size_t recordSize() const { return name.size() + kEndRecordSize; }

@@ -13,6 +13,7 @@
 // holds a whole header either way, and that header is all a later pack checks.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ std::vector<std::uint8_t> PackedHeader(std::span<const std::uint8_t> productBloc
 // Where each record's `data size` field lies in the header that AppendHeader writes
 // for `records`, counted from the header's first byte.
 std::vector<std::size_t> DataSizeFieldOffsets(std::span<const EntryRecord> records);
+
+// Why a header as written would read back other than written.
+struct ReadBackProblem {
+    std::size_t entry = 0;  // the first record that reads back wrong (records.size(): none)
+    std::string reason;
+};
+
+// Reads `written` (the product block when `productBlock`, then the header that
+// AppendHeader made of `records`) back with the readers' own rules and compares.
+// Nothing else can be written around it to mend a difference: readers take a
+// product block wherever the mark stands at offsets 34 to 43, and only the order of
+// the entries, which readers see, could move it. So the packers refuse such a
+// header. nullopt when every record reads back as it was written.
+std::optional<ReadBackProblem> HeaderReadBackProblem(std::span<const std::uint8_t> written,
+                                                     std::span<const EntryRecord> records,
+                                                     bool productBlock);
 
 // The whole archive image of `items`, in their order.
 std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMethod method);

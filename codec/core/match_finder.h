@@ -149,9 +149,10 @@ class MatchFinder {
     // One run of a byte repeated at least three times: [start, end) in positions
     // (end is the first position holding another byte, or the end of the text).
     // Runs are numbered from 1 in the order they are found.
+    // Positions are unsigned: they reach past 2^31 for content near 2 GiB.
     struct Run {
-        std::int32_t start;
-        std::int32_t end;
+        std::uint32_t start;
+        std::uint32_t end;
         std::uint32_t prevSameByte;  // the run of the same byte before it
         std::uint32_t nextSameByte;  // the one after it, once there is one
         std::uint32_t prevSameKey;   // the run before it of the same byte and next byte
@@ -301,12 +302,7 @@ void MatchFinder<Kernel>::addRun(std::uint32_t start) {
     const std::uint32_t beforeKey = live(runKeyHead_[key]) ? runKeyHead_[key] : 0;
     if (before != 0)
         run(before).nextSameByte = id;
-    run(id) = Run{static_cast<std::int32_t>(start),
-                  static_cast<std::int32_t>(end),
-                  before,
-                  0,
-                  beforeKey,
-                  byte};
+    run(id) = Run{start, end, before, 0, beforeKey, byte};
     runHead_[byte] = id;
     runKeyHead_[key] = id;
     if (before == 0)
@@ -323,14 +319,13 @@ std::uint32_t MatchFinder<Kernel>::oldestLiveRun(std::uint8_t byte, std::uint32_
         id = runHead_[byte];
         if (!live(id))
             return 0;
-        while (live(run(id).prevSameByte) &&
-               static_cast<std::uint32_t>(run(run(id).prevSameByte).end) >= floor + kMinMatch)
+        while (live(run(id).prevSameByte) && run(run(id).prevSameByte).end >= floor + kMinMatch)
             id = run(id).prevSameByte;
     }
-    while (id != 0 && static_cast<std::uint32_t>(run(id).end) < floor + kMinMatch)
+    while (id != 0 && run(id).end < floor + kMinMatch)
         id = run(id).nextSameByte;
     runTail_[byte] = id;
-    return id != 0 && static_cast<std::uint32_t>(run(id).start) < t ? id : 0;
+    return id != 0 && run(id).start < t ? id : 0;
 }
 
 // Indexes the 16 positions from `start` (a block boundary) and records the runs
@@ -563,8 +558,7 @@ std::size_t MatchFinder<Kernel>::searchRun(std::uint32_t t, std::size_t m, std::
                 break;
             if (r.byte != b || c < r.start || c >= signedT)
                 continue;
-            const std::size_t reach =
-                length + Kernel::Prefix(at(static_cast<std::uint32_t>(r.end)), after, m - length);
+            const std::size_t reach = length + Kernel::Prefix(at(r.end), after, m - length);
             if (reach > length && reach >= found) {
                 found = reach;
                 from = static_cast<std::uint32_t>(c);

@@ -100,7 +100,13 @@ bool PackSession::scanAndWriteHeader(core::PackMethod method) {
     records_.reserve(sourceFiles_.size());
     for (const SourceFile& file : sourceFiles_)
         records_.push_back(core::PackedRecord(file.name, file.size, file.timeStamp, method));
-    return append(core::PackedHeader({}, records_));
+    const std::vector<std::uint8_t> header = core::PackedHeader({}, records_);
+    // A header that would read back as other records is refused, as the tool does.
+    if (const auto problem = core::HeaderReadBackProblem(header, records_, false))
+        return fail(
+            problem->entry < sourceFiles_.size() ? sourcePath(problem->entry) : archivePath_,
+            problem->reason);
+    return append(header);
 }
 
 std::string PackSession::sourcePath(std::size_t index) const {

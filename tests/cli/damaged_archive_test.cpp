@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"a.txt"}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
-TEST(BadChecksum, IsNamedAndTheFileIsStillWritten) {
+TEST(BadChecksum, IsNamedAndNeverWrittenUnderItsOwnName) {
     TempDir dir;
     Sample sample = MakeSample(false);
     sample.image.back() ^= 0x40;  // the high byte of d.txt's checksum
@@ -129,8 +129,35 @@ TEST(BadChecksum, IsNamedAndTheFileIsStillWritten) {
     const auto unpack = RunTool({"unpack", archive, (dir / "dst").string()});
     EXPECT_EQ(unpack.exitCode, 1);
     EXPECT_NE(unpack.err.find("d.txt: checksum mismatch"), std::string::npos) << unpack.err;
-    EXPECT_EQ(FilesUnder(dir / "dst"), (std::vector<std::string>{"a.txt", "b/c.bin", "d.txt"}));
-    EXPECT_EQ(ReadFile(dir / "dst" / "d.txt"), support::corpus::FromString("abc"));
+    EXPECT_EQ(FilesUnder(dir / "dst"), (std::vector<std::string>{"a.txt", "b/c.bin"}));
+
+    const auto kept = RunTool({"unpack", "--keep-damaged", archive, (dir / "kept").string()});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_NE(kept.err.find("kept as d.txt.damaged"), std::string::npos) << kept.err;
+    EXPECT_EQ(FilesUnder(dir / "kept"),
+              (std::vector<std::string>{"a.txt", "b/c.bin", "d.txt.damaged"}));
+    EXPECT_EQ(ReadFile(dir / "kept" / "d.txt.damaged"), support::corpus::FromString("abc"));
+}
+
+// An archive cut inside a stored entry: the part that is there is not the file.
+TEST(CutStoredEntry, IsNeverWrittenUnderItsOwnName) {
+    TempDir dir;
+    const Bytes raw = support::corpus::BinaryLike(50000, 9);
+    const std::vector<core::PackItem> items = {{"a.txt", support::corpus::FromString("abc"), 5},
+                                               {"raw.bin", raw, 7}};
+    Bytes image = core::BuildArchive(items, core::PackMethod::Stored);
+    image.resize(image.size() - 20075);
+    const auto archive = (dir / "cut.pbo").string();
+    Save(archive, image);
+    const auto unpack = RunTool({"unpack", archive, (dir / "dst").string()});
+    EXPECT_EQ(unpack.exitCode, 1);
+    EXPECT_NE(unpack.err.find("raw.bin: damaged"), std::string::npos) << unpack.err;
+    EXPECT_EQ(FilesUnder(dir / "dst"), (std::vector<std::string>{"a.txt"}));
+
+    const auto kept = RunTool({"unpack", "--keep-damaged", archive, (dir / "kept").string()});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(FilesUnder(dir / "kept"), (std::vector<std::string>{"a.txt", "raw.bin.damaged"}));
+    EXPECT_EQ(ReadFile(dir / "kept" / "raw.bin.damaged"), Bytes(raw.begin(), raw.begin() + 29925));
 }
 
 TEST(UnsafeNames, AreSkippedAndNothingIsWrittenOutside) {

@@ -85,7 +85,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
         setup.whileRunning(pid);
 
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          (setup.timeLimit.count() > 0 ? setup.timeLimit : kTimeLimit);
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "archive_format.h"
@@ -169,6 +170,71 @@ TEST(ArchiveFormat, NoFixedEntryLimit) {
     Header h;
     ASSERT_EQ(ParseHeader(image, h), HeaderStatus::Ok);
     EXPECT_EQ(h.entries.size(), 12000u);
+}
+
+struct ReadBackCase {
+    const char* label;
+    std::vector<std::string> names;
+    bool productBlock;
+    std::optional<std::size_t> refusedEntry;  // nullopt: reads back as written
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class HeaderReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(HeaderReadBack, RefusesAHeaderThatReadsBackOtherwise) {
+    const auto& c = GetParam();
+    std::vector<EntryRecord> records;
+    for (const auto& name : c.names)
+        records.push_back(PackedRecord(name, 3, 1120737600, PackMethod::Compressed));
+    std::vector<std::uint8_t> written;
+    if (c.productBlock) {
+        written.assign(kProductBlockSize, 'x');
+        std::copy(kProductMark.begin(), kProductMark.end(), written.begin() + kProductMarkOffset);
+    }
+    AppendHeader(written, records);
+    const auto problem = HeaderReadBackProblem(written, records, c.productBlock);
+    ASSERT_EQ(problem.has_value(), c.refusedEntry.has_value());
+    if (problem) {
+        EXPECT_EQ(problem->entry, *c.refusedEntry);
+        EXPECT_NE(problem->reason.find("Resistance"), std::string::npos) << problem->reason;
+        // What a reader really makes of it.
+        Header read;
+        ParseHeader(written, read);
+        EXPECT_TRUE(read.entries.size() != records.size() ||
+                    read.entries[0].name != records[0].name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderReadBack,
+    ::testing::Values(
+        // a.txt's record is 26 bytes, so the second name starts at 26 and its
+        // ninth byte stands at 34.
+        ReadBackCase{"MarkInSecondName", {"a.txt", "scripts\\Resistance_init.sqf"}, false, 1},
+        ReadBackCase{"MarkInFirstName", {std::string(34, 'n') + "Resistance.txt"}, false, 0},
+        ReadBackCase{
+            "MarkOneByteLater", {"a.txt", "scripts\\xResistance_init.sqf"}, false, std::nullopt},
+        ReadBackCase{
+            "OtherLetterCase", {"a.txt", "scripts\\resistance_init.sqf"}, false, std::nullopt},
+        ReadBackCase{
+            "AfterAProductBlock", {"a.txt", "scripts\\Resistance_init.sqf"}, true, std::nullopt}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(HeaderReadBack, NamesThatReadAsOthersAreRefused) {
+    // A name longer than the 255 bytes a reader keeps, or one holding "/", which
+    // readers turn into "\".
+    for (const std::string& name : {std::string(300, 'n'), std::string("a/b.txt")}) {
+        std::vector<EntryRecord> records = {PackedRecord(name, 3, 0, PackMethod::Stored)};
+        std::vector<std::uint8_t> written;
+        AppendHeader(written, records);
+        const auto problem = HeaderReadBackProblem(written, records, false);
+        ASSERT_TRUE(problem.has_value()) << name;
+        EXPECT_EQ(problem->entry, 0u);
+    }
 }
 
 }  // namespace

@@ -116,12 +116,19 @@ TEST_F(PboTool, SkipsHostileNamesAndWritesTheGoodEntry) {
     }
 }
 
-TEST_F(PboTool, TheLaterOfTwoEntriesOfOneNameWins) {
+// Never one dropped without a word: exit 1 and the earlier kept, or with --force
+// the later wins.
+TEST_F(PboTool, TheLaterOfTwoEntriesOfOneNameWinsWithForce) {
     const fs::path archive =
         write(ArchiveWithDuplicateName("same.txt", {'o', 'l', 'd'}, {'n', 'e', 'w', '!'}));
-    ASSERT_EQ(run({"unpack", archive.string(), (root_ / "out").string()}), 0);
-    std::ifstream f(root_ / "out" / "same.txt", std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "new!");
+    const auto contents = [](const fs::path& file) {
+        std::ifstream f(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), {});
+    };
+    EXPECT_EQ(run({"unpack", archive.string(), (root_ / "out").string()}), 1);
+    EXPECT_EQ(contents(root_ / "out" / "same.txt"), "old");
+    ASSERT_EQ(run({"unpack", "--force", archive.string(), (root_ / "forced").string()}), 0);
+    EXPECT_EQ(contents(root_ / "forced" / "same.txt"), "new!");
 }
 
 TEST_F(PboTool, EndsEveryDamagedArchiveWithACleanExitCode) {

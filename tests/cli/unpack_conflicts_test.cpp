@@ -1,0 +1,141 @@
+// Unpack never loses an entry without a word and never stops part-way: entries
+// that would be one file, and files where folders must go, are named before
+// anything is written; --force lets the later entry or the folder win.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "archive_format.h"
+#include "archive_writer.h"
+#include "corpus.h"
+#include "temp_tree.h"
+#include "tool_runner.h"
+
+namespace pbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SameNameCase {
+    const char* label;
+    std::string first, second;  // as stored
+    std::string file;           // the one file both become
+};
+
+void PrintTo(const SameNameCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SameName : public ::testing::TestWithParam<SameNameCase> {};
+
+TEST_P(SameName, IsReportedAndForceLetsTheLaterWin) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const Bytes one = support::corpus::FromString("one"), two = support::corpus::FromString("two");
+    const std::vector<core::PackItem> items = {
+        {c.first, one, 1}, {"other.txt", one, 1}, {c.second, two, 2}};
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, core::BuildArchive(items, core::PackMethod::Compressed), 0);
+
+    const auto verify = RunTool({"verify", archive});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.err.find("has the same name as entry 1"), std::string::npos) << verify.err;
+    EXPECT_NE(verify.out.find("1 duplicate name"), std::string::npos) << verify.out;
+
+    const auto unpack = RunTool({"unpack", archive, (dir / "out").string()});
+    EXPECT_EQ(unpack.exitCode, 1) << unpack.err;
+    EXPECT_NE(unpack.err.find("skipped entry " + c.file), std::string::npos) << unpack.err;
+    EXPECT_EQ(ReadFile(dir / "out" / c.file), one);
+
+    const auto forced = RunTool({"unpack", "--force", archive, (dir / "forced").string()});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(forced.err.find("the later replaces the earlier"), std::string::npos) << forced.err;
+    EXPECT_EQ(ReadFile(dir / "forced" / c.file), two);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameName,
+    ::testing::Values(SameNameCase{"exact", "config.cpp", "config.cpp", "config.cpp"},
+                      SameNameCase{"cut_to_255_bytes", std::string(255, 'n') + "-first",
+                                   std::string(255, 'n') + "-second", std::string(255, 'n')}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(SameName, CutNamesAreSaidToBeCut) {
+    TempDir dir;
+    const Bytes one = support::corpus::FromString("one");
+    const std::vector<core::PackItem> items = {{std::string(300, 'a'), one, 1},
+                                               {std::string(256, 'a'), one, 1}};
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, core::BuildArchive(items, core::PackMethod::Stored), 0);
+    const auto verify = RunTool({"verify", archive});
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.err.find("cut to the 255 bytes"), std::string::npos) << verify.err;
+}
+
+// a.txt, scripts\init.sqf and scripts\sub\x.sqf.
+Bytes ScriptsArchive() {
+    static const Bytes a = support::corpus::FromString("a"), s = support::corpus::FromString("s");
+    const std::vector<core::PackItem> items = {
+        {"a.txt", a, 1}, {"scripts\\init.sqf", s, 1}, {"scripts\\sub\\x.sqf", s, 1}};
+    return core::BuildArchive(items, core::PackMethod::Compressed);
+}
+
+struct BlockerCase {
+    const char* label;
+    const char* blocker;  // relative path of the file in the way
+    bool link;
+};
+
+void PrintTo(const BlockerCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FileWhereAFolderMustGo : public ::testing::TestWithParam<BlockerCase> {};
+
+TEST_P(FileWhereAFolderMustGo, IsNamedBeforeAnythingIsWritten) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, ScriptsArchive(), 0);
+    const fs::path out = dir / "out";
+    fs::create_directories((out / c.blocker).parent_path());
+    if (c.link) {
+        WriteFile(dir / "elsewhere", support::corpus::FromString("target"), 0);
+        fs::create_symlink(dir / "elsewhere", out / c.blocker);
+    } else {
+        WriteFile(out / c.blocker, support::corpus::FromString("in the way"), 0);
+    }
+    const auto before = FilesUnder(out);
+
+    const auto run = RunTool({"unpack", archive, out.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    std::string named = std::string(c.blocker) + " is " + (c.link ? "a link" : "a file");
+    std::replace(named.begin(), named.end(), '/', '\\');
+    EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesUnder(out), before);
+
+    // --force replaces a file by the folder; a link is never replaced or followed.
+    const auto forced = RunTool({"unpack", "--force", archive, out.string()});
+    if (c.link) {
+        EXPECT_EQ(forced.exitCode, 2) << forced.err;
+        EXPECT_EQ(FilesUnder(out), before);
+        EXPECT_EQ(ReadFile(dir / "elsewhere"), support::corpus::FromString("target"));
+        return;
+    }
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(FilesUnder(out),
+              (std::vector<std::string>{"a.txt", "scripts/init.sqf", "scripts/sub/x.sqf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileWhereAFolderMustGo,
+                         ::testing::Values(BlockerCase{"file", "scripts", false},
+                                           BlockerCase{"nested_file", "scripts/sub", false},
+                                           BlockerCase{"link", "scripts", true}),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
+
+}  // namespace
+}  // namespace pbo::test
