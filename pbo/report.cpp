@@ -23,6 +23,10 @@ void ReportNote(std::string_view message) {
     std::cerr << "pbo: " << message << '\n';
 }
 
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
 std::string EscapedName(std::string_view name) {
     std::string text;
     text.reserve(name.size());

@@ -17,6 +17,9 @@ void ReportWarning(const std::filesystem::path& file, std::string_view message);
 // A message that names no file ("pbo: 3 entries skipped").
 void ReportNote(std::string_view message);
 
+// "1 entry", "3 entries": a count with its noun in the number it takes.
+std::string Counted(std::size_t count, std::string_view one, std::string_view many);
+
 // A name as it may go to a terminal: control bytes (and DEL) as \xNN. Other
 // bytes, UTF-8 included, stand as they are.
 std::string EscapedName(std::string_view name);

@@ -199,7 +199,7 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
         return false;
     }
     if (!conflicts.empty() && options.keep)
-        ReportNote(std::to_string(conflicts.size()) + " existing files kept (--keep)");
+        ReportNote(Counted(conflicts.size(), "existing file", "existing files") + " kept (--keep)");
     return true;
 }
 
@@ -292,7 +292,7 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
     progress.finish();
     const std::size_t unread = entries.size() - read.located;
     if (unread > 0) {
-        ReportError(archive, std::to_string(unread) + " entries after it cannot be located");
+        ReportError(archive, Counted(unread, "entry", "entries") + " after it cannot be located");
         damaged = true;
     } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
         ReportError(archive, LeftoverText(leftover));
@@ -331,11 +331,13 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     if (code != kExitOk && code != kExitDamaged)
         return code;
     if (const std::size_t skipped = plan.badNames + plan.clashes + plan.duplicates; skipped > 0) {
-        ReportError(archive, std::to_string(skipped) + " of " + std::to_string(entries.size()) +
-                                 " entries skipped (" + std::to_string(plan.badNames) +
-                                 " names that cannot be files, " + std::to_string(plan.clashes) +
-                                 " letter-case clashes, " + std::to_string(plan.duplicates) +
-                                 " duplicate names)");
+        ReportError(
+            archive,
+            std::to_string(skipped) + " of " + Counted(entries.size(), "entry", "entries") +
+                " skipped (" +
+                Counted(plan.badNames, "name that cannot be a file", "names that cannot be files") +
+                ", " + Counted(plan.clashes, "letter-case clash", "letter-case clashes") + ", " +
+                Counted(plan.duplicates, "duplicate name", "duplicate names") + ")");
         return kExitDamaged;
     }
     return code;

@@ -25,8 +25,8 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     OpenedArchive opened;
     if (const int code = opened.open(path, ShortHeader::Refuse); code != kExitOk) {
         if (opened.headerRead())
-            std::cout << prefix << opened.header().entries.size()
-                      << " entries, 0 bytes, header damaged\n";
+            std::cout << prefix << Counted(opened.header().entries.size(), "entry", "entries")
+                      << ", 0 bytes, header damaged\n";
         return code;
     }
     const std::span<const std::uint8_t> image = opened.image();
@@ -78,7 +78,7 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     // damaged too, though each is not named.
     const std::size_t unread = entries.size() - read.located;
     if (unread > 0) {
-        ReportError(path, std::to_string(unread) + " entries after it cannot be located");
+        ReportError(path, Counted(unread, "entry", "entries") + " after it cannot be located");
         damaged += unread;
     } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
         ReportError(path, LeftoverText(leftover));
@@ -87,15 +87,13 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         ReportWarning(path, LeftoverText(leftover));
     }
     progress.finish();
-    std::cout << prefix << entries.size() << " entries, " << bytes << " bytes, " << damaged
-              << " damaged";
+    std::cout << prefix << Counted(entries.size(), "entry", "entries") << ", "
+              << Counted(bytes, "byte", "bytes") << ", " << damaged << " damaged";
     if (badNames > 0)
-        std::cout << ", " << badNames
-                  << (badNames == 1 ? " name that cannot be a file"
-                                    : " names that cannot be files");
+        std::cout << ", "
+                  << Counted(badNames, "name that cannot be a file", "names that cannot be files");
     if (duplicates > 0)
-        std::cout << ", " << duplicates
-                  << (duplicates == 1 ? " duplicate name" : " duplicate names");
+        std::cout << ", " << Counted(duplicates, "duplicate name", "duplicate names");
     std::cout << '\n';
     return damaged == 0 && badNames == 0 && duplicates == 0 ? kExitOk : kExitDamaged;
 }

@@ -109,8 +109,9 @@ TEST_P(RoundTrip, KeepsNamesContentsAndTimes) {
 
     const auto verify = RunTool({"verify", archive});
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
-    EXPECT_EQ(verify.out, std::to_string(tree.files.size()) + " entries, " + std::to_string(bytes) +
-                              " bytes, 0 damaged\n");
+    const std::size_t count = tree.files.size();
+    EXPECT_EQ(verify.out, std::to_string(count) + (count == 1 ? " entry, " : " entries, ") +
+                              std::to_string(bytes) + " bytes, 0 damaged\n");
 
     const auto unpack = RunTool({"unpack", archive, (dir / "dst").string()});
     ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
