@@ -30,6 +30,7 @@ struct DriverSettings {
     std::string output;         // per-scenario folders go here
     std::size_t bytesPerArchive = 1 << 20;
     std::string addon;       // an existing add-on folder to patch instead of a new one
+    std::string payloads;    // author_patch: the files of the manifest, <dir>\<BASE>\<path>
     DWORD limitMs = 300000;  // the whole scenario
     // Often enough to see the short statuses; each read costs the patcher a
     // message, which a timed run may not want to pay.
