@@ -110,7 +110,9 @@ std::string PatchSession::SystemLibraryPath() {
 
 PatchSession::PatchSession(const DriverSettings& settings, const std::string& scenario,
                            Checks& checks)
-    : checks_(checks), folder_(settings.output + "\\" + scenario) {
+    : checks_(checks),
+      scenarioLimitMs_(settings.limitMs),
+      folder_(settings.output + "\\" + scenario) {
     std::string error;
     if (!checks_.Expect(demo::ReadManifest(settings.manifest, rows_),
                         "read the patch manifest " + settings.manifest) ||
@@ -157,7 +159,8 @@ void PatchSession::OnStatus(std::function<void(const std::string&)> callback) {
 }
 
 bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&)>& answer,
-                       DWORD limitMs) {
+                       std::optional<DWORD> limit) {
+    const DWORD limitMs = limit.value_or(scenarioLimitMs_);
     // A later run of the session starts with the last one's "Status: Done" showing.
     const std::size_t seenBefore = recorder_->Seen().size();
     PostMessageA(GetDlgItem(main_, IDC_APPLY_PATCH), BM_CLICK, 0, 0);
