@@ -297,7 +297,10 @@ void OtherNameRefused(const DriverSettings& settings, Checks& checks) {
 
 // Each replaced entry carries the patch's own time, and every other entry its
 // time from the archive: the same add-on patched again later gives the same bytes.
-void PatchedTwiceIdentical(const DriverSettings& settings, Checks& checks) {
+void PatchedTwiceIdentical(const DriverSettings& given, Checks& checks) {
+    // Small archives: two whole runs must fit the scenario's limit under emulation.
+    DriverSettings settings = given;
+    settings.bytesPerArchive = std::min<std::size_t>(given.bytesPerArchive, 128 * 1024);
     PatchSession session(settings, "patched_twice_identical", checks);
     if (!session.Ready())
         return;
