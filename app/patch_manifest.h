@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "patch_archives.h"
 
@@ -20,8 +20,15 @@ struct ManifestRow {
     const char* relativePath;
 };
 
-// Every payload row, then the codec library.
-constexpr std::size_t kManifestRows = patch::kPayloadRows + 1;
-extern const std::array<ManifestRow, kManifestRows> kPatchManifest;
+// Every payload row, then the codec library. Generated with the program, so that
+// an author's own patch is a manifest and its files, not a change of the code.
+extern const std::span<const ManifestRow> kPatchManifest;
+
+// The patch's own time, seconds since 1970-01-01 UTC, fixed when the program is
+// built (SOURCE_DATE_EPOCH, else the time of the commit built). Every file the
+// manifest writes gets it as its last-write time, so the entries a patch replaces
+// carry it into the archives: the same add-on patched twice, anywhere, gives the
+// same bytes.
+extern const std::int64_t kPatchTime;
 
 }  // namespace patcher

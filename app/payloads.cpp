@@ -10,7 +10,20 @@
 
 namespace patcher {
 
-bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path) {
+namespace {
+
+// Seconds since 1970-01-01 UTC as a file time: 100 ns steps since 1601-01-01 UTC.
+FILETIME FileTimeOf(std::int64_t unixSeconds) {
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    const auto ticks =
+        static_cast<std::uint64_t>((unixSeconds + kSecondsFrom1601To1970) * 10000000);
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace
+
+bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path,
+                        std::optional<std::int64_t> lastWriteTime) {
     const auto bytes = win32::ResourceBytes(GetModuleHandleA(nullptr), resourceName, resourceType);
     if (!bytes) {
         return false;
@@ -29,15 +42,24 @@ bool SaveResourceToFile(const char* resourceType, const char* resourceName, cons
     }
     const auto size = static_cast<DWORD>(bytes->size());
     DWORD written = 0;
-    return WriteFile(file.get(), bytes->data(), size, &written, nullptr) && written == size;
+    if (!WriteFile(file.get(), bytes->data(), size, &written, nullptr) || written != size) {
+        return false;
+    }
+    // Set on the open handle, after the write that would otherwise move it.
+    if (lastWriteTime) {
+        const FILETIME time = FileTimeOf(*lastWriteTime);
+        return SetFileTime(file.get(), nullptr, nullptr, &time) != 0;
+    }
+    return true;
 }
 
-bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots) {
+bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
+                 std::optional<std::int64_t> lastWriteTime) {
     for (const ManifestRow& row : rows) {
         const std::string& root =
             row.root == ManifestRoot::TemporaryRoot ? roots.temporaryRoot : roots.systemFolder;
         const std::string path = root + row.relativePath;
-        if (!SaveResourceToFile(row.resourceType, row.resourceName, path.c_str())) {
+        if (!SaveResourceToFile(row.resourceType, row.resourceName, path.c_str(), lastWriteTime)) {
             return false;
         }
     }
@@ -45,7 +67,7 @@ bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots) 
 }
 
 bool ExtractPayloads() {
-    return ExtractRows(kPatchManifest, {TemporaryRoot(), SystemFolder()});
+    return ExtractRows(kPatchManifest, {TemporaryRoot(), SystemFolder()}, kPatchTime);
 }
 
 }  // namespace patcher

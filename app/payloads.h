@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,14 +16,20 @@ struct ManifestRoots {
 };
 
 // Writes every row of the patch manifest in order: the payloads under the temporary
-// root's "extract\" folder, then the codec library into the system folder. Stops at
-// the first row that fails and returns false; the rows before it stay on disk.
+// root's "extract\" folder, then the codec library into the system folder, each with
+// the patch's own time (kPatchTime) as its last-write time. Stops at the first row
+// that fails and returns false; the rows before it stay on disk.
 bool ExtractPayloads();
-bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots);
+// The same for any rows; `lastWriteTime` (seconds since 1970-01-01 UTC), when
+// given, becomes each file's last-write time.
+bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
+                 std::optional<std::int64_t> lastWriteTime = std::nullopt);
 
 // Writes the resource of the given type and name of the program's own module to
-// `path`, replacing any file there and creating missing folders above it. True when
-// every byte was written.
-bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path);
+// `path`, replacing any file there and creating missing folders above it, and
+// gives the file `lastWriteTime` when one is given. True when every byte was
+// written and the time set.
+bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path,
+                        std::optional<std::int64_t> lastWriteTime = std::nullopt);
 
 }  // namespace patcher

@@ -22,6 +22,7 @@ build_root="$(realpath -m "${BUILD_ROOT:-build}")"
 win="$(realpath -m "${WIN_BUILD:-$build_root/$preset}")"
 bench="$build_root/bench-patch-run-$preset"
 mkdir -p "$bench"
+source tools/deadline.sh
 
 # Output goes to files: a reader of a pipe from Wine can wait on its services.
 env -u DISPLAY WIN_BUILD="$win" tools/run-demo.sh "${demo_flags[@]}" "$bench/AddOn" "$megabytes" >"$bench/patch-run.log" 2>&1 || {
@@ -34,7 +35,7 @@ patch_seconds="$(sed -n 's/^patch run: \([0-9.]*\) s.*/\1/p' "$bench/patch-run.l
 cmake --build "$win" --target library_round_trip kvr_ex >/dev/null
 export WINEPREFIX="$build_root/demo-wineprefix"
 rm -rf "$bench/library"
-tools/wine-run.sh "$win/demo/library_round_trip.exe" "$win/codec/win/kvr_ex.dll" \
+with_deadline 1800 "the library round trip under Wine" tools/wine-run.sh "$win/demo/library_round_trip.exe" "$win/codec/win/kvr_ex.dll" \
     "$(dirname "$bench/AddOn")/pristine-${megabytes}MB" "$bench/library" \
     >"$bench/library.log" 2>&1 </dev/null || {
     cat "$bench/library.log"

@@ -1,25 +1,46 @@
 #!/usr/bin/env python3
-# Usage: make-payloads.py MANIFEST PAYLOAD_DIR OUTPUT_DIR
+# Usage: make-payloads.py [--shipped] --time SECONDS MANIFEST PAYLOAD_DIR OUTPUT_DIR
 #        make-payloads.py --archive-list MANIFEST OUTPUT_DIR
-# Turns the patch manifest (one row per payload: "<archive base name>\t<inner path>")
-# into what the patcher's build needs, after checking its shape:
-#   OUTPUT_DIR/payloads.rc          "PATCHn RCDATA1 <file>" for the 83 rows
-#   OUTPUT_DIR/patch_manifest.cpp   the program's 84-row manifest table
-#   OUTPUT_DIR/payloads/<BASE>/...  deterministic sample payloads
-# A real file at PAYLOAD_DIR/<BASE>/<inner path> is used instead of the sample.
+# Turns a patch manifest (one row per payload: "<archive base name>\t<inner path>")
+# into what the patcher's build needs, after checking it:
+#   OUTPUT_DIR/payloads.rc          "PATCHn RCDATA1 <file>", one line per row
+#   OUTPUT_DIR/patch_manifest.cpp   the program's manifest table (the rows, then the
+#                                   codec library) and the patch's time, SECONDS since
+#                                   1970 UTC, that every file it writes gets
+#   OUTPUT_DIR/payloads/<BASE>/...  deterministic sample payloads (--shipped only)
+# The file of row n is PAYLOAD_DIR/<BASE>/<inner path>. --shipped marks the
+# project's own manifest (resources/patch_manifest.txt): it must keep the shipped
+# patch's shape, and a row without a file there gets a generated sample. Any
+# other manifest is an author's own patch and is held only to the rules the
+# patcher needs; every row needs its file.
 # With --archive-list it writes only OUTPUT_DIR/patch_archives.h: the archives in
-# the order the patcher asks for them and the number of payload rows, the one
-# source of both for the patcher, the demo and the tests.
+# the order the patcher asks for them, the one source of the list for the
+# patcher, the demo and the tests.
+# Every failure ends with one line "make-payloads.py: ..." that states the rule.
 import os
 import random
 import struct
 import sys
 
+# The patcher asks for these archives, in this order; a manifest names no other.
 ARCHIVES = ["WRMCONFIG", "WRMKORV1", "WRMKORV2", "WRMKORV3", "WRMKORV5"]
+# Windows and the codec library: no characters a file name cannot hold, and the
+# whole destination path (temporary folder + "extract\<BASE>\" + inner path, or
+# the unpack folder's twin) within the 259 characters of a Windows path; entry
+# names hold at most 255 characters in the library.
+FORBIDDEN_CHARACTERS = set('/:*?"<>|') | {chr(c) for c in range(32)}
+LONGEST_INNER_PATH = 160
+
+# The shipped patch's shape (--shipped only). Its 83 rows are fixed in count and
+# grouping; rows 1, 7, 18 and 83 are the ones the patcher's tests look at; its
+# sample payloads are generated for these seven kinds of file, at sizes that give
+# the shipped patch's smallest, largest and total payload sizes.
 GROUP_COUNTS = [17, 31, 2, 32, 1]
 FIXED_ROWS = {1: ("WRMCONFIG", "WRMBGM109\\scripts\\collision.sqs"), 7: ("WRMCONFIG", "config.cpp")}
 TWO_LEVEL_ROWS = [18, 83]
 EXTENSIONS = {".sqs", ".cpp", ".paa", ".p3d", ".pac", ".wss", ".rtm"}
+SMALLEST_ROW = "scripts\\Eject.sqs"
+LARGEST_ROW = "model\\KORV3.p3d"
 
 SAMPLE_TOTAL = 9_471_977
 SAMPLE_SMALLEST = 130
@@ -31,14 +52,26 @@ def fail(message):
 
 
 def read_manifest(path):
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        fail(f"cannot read the manifest {path}: {error.strerror}")
     rows = []
-    with open(path, encoding="ascii") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip("\r\n")
-            parts = line.split("\t")
-            if len(parts) != 2 or not parts[1]:
-                fail(f"{path}:{number}: expected '<archive base name><TAB><inner path>'")
-            rows.append((parts[0], parts[1]))
+    for number, raw in enumerate(data.split(b"\n"), 1):
+        line = raw.rstrip(b"\r")
+        if not line.strip() or line.startswith(b"#"):
+            continue  # blank lines and comments are not rows
+        try:
+            text = line.decode("ascii")
+        except UnicodeDecodeError:
+            fail(f"{path}:{number}: the manifest is plain ASCII (the patcher passes paths in the ANSI code page)")
+        parts = text.split("\t")
+        if len(parts) != 2 or not parts[1]:
+            fail(f"{path}:{number}: each row is '<archive base name><TAB><inner path>', one TAB between them")
+        rows.append((parts[0], parts[1]))
+    if not rows:
+        fail(f"{path}: the manifest has no rows; a patch replaces at least one file")
     return rows
 
 
@@ -49,30 +82,63 @@ def depth_first_key(inner_path):
     return [(0, p) for p in parts[:-1]] + [(1, parts[-1])]
 
 
-def check_manifest(rows):
+def check_rows(rows):
+    """What the patcher needs of every manifest."""
+    seen = {}
+    for number, (base, path) in enumerate(rows, 1):
+        if base not in ARCHIVES:
+            fail(f"row {number}: archive '{base}' is not one the patcher asks for; "
+                 f"the archive base names are {', '.join(ARCHIVES)} (without .pbo)")
+        parts = path.split("\\")
+        if any(part in ("", ".", "..") or part.endswith((" ", ".")) for part in parts):
+            fail(f"row {number}: bad inner path '{path}': folders are separated by one backslash, "
+                 "and no part is empty, '.', '..' or ends in a space or a dot")
+        bad = sorted({c for c in path if c in FORBIDDEN_CHARACTERS})
+        if bad:
+            fail(f"row {number}: inner path '{path}' holds {' '.join(repr(c) for c in bad)}; "
+                 "a Windows file name cannot hold / : * ? \" < > | or control characters "
+                 "(folders are separated by backslashes)")
+        if len(path) > LONGEST_INNER_PATH:
+            fail(f"row {number}: inner path of {len(path)} characters; at most {LONGEST_INNER_PATH}, "
+                 "so that the temporary folders' paths stay within Windows' 259 characters")
+        key = (base, path.upper())
+        if key in seen:
+            fail(f"row {number}: '{base}\t{path}' repeats row {seen[key]} "
+                 "(inner paths are compared without regard to letter case, as Windows does)")
+        seen[key] = number
+
+
+def check_shipped_shape(rows):
+    """The shipped patch's shape, which its sample payloads and the patcher's tests
+    rely on. An author's own manifest is not held to it."""
+    hint = " (the shipped manifest's shape; for a patch of your own, see the README's \"Your own patch\")"
     if len(rows) != sum(GROUP_COUNTS):
-        fail(f"{len(rows)} rows, expected {sum(GROUP_COUNTS)}")
+        fail(f"{len(rows)} rows; the shipped manifest has {sum(GROUP_COUNTS)}{hint}")
     start = 0
     for base, count in zip(ARCHIVES, GROUP_COUNTS):
         group = rows[start : start + count]
         if any(b != base for b, _ in group):
-            fail(f"rows {start + 1} to {start + count} must all belong to {base}")
+            fail(f"rows {start + 1} to {start + count} must all belong to {base}: the groups have "
+                 f"{', '.join(map(str, GROUP_COUNTS))} rows, in the order {', '.join(ARCHIVES)}{hint}")
         keys = [depth_first_key(p) for _, p in group]
         for i in range(1, len(keys)):
             if not keys[i - 1] < keys[i]:
-                fail(f"row {start + i + 1} ({group[i][1]}) is out of order or repeated in {base}")
+                fail(f"row {start + i + 1} ({group[i][1]}) is out of order in {base}: within a group a "
+                     f"folder's contents come before the files beside it, each level compared in upper case{hint}")
         start += count
     for number, expected in FIXED_ROWS.items():
         if rows[number - 1] != expected:
-            fail(f"row {number} must be {expected[0]} {expected[1]}")
+            fail(f"row {number} must be {expected[0]}\t{expected[1]}{hint}")
     for number in TWO_LEVEL_ROWS:
         if rows[number - 1][1].count("\\") != 1:
-            fail(f"row {number} must be a two-level path (folder\\file)")
+            fail(f"row {number} must be a two-level path (folder\\file){hint}")
     for number, (_, path) in enumerate(rows, 1):
         if os.path.splitext(path)[1].lower() not in EXTENSIONS:
-            fail(f"row {number}: unexpected extension in {path}")
-        if any(part in ("", ".", "..") for part in path.split("\\")):
-            fail(f"row {number}: bad inner path {path}")
+            fail(f"row {number}: {path}: the sample payloads are made for {', '.join(sorted(EXTENSIONS))} "
+                 f"files only{hint}")
+    for name in (SMALLEST_ROW, LARGEST_ROW):
+        if not any(p == name for _, p in rows):
+            fail(f"no row for {name}, which the samples make the smallest or the largest payload{hint}")
 
 
 # ---- sample payloads -------------------------------------------------------------
@@ -92,8 +158,8 @@ def sample_sizes(rows):
     """Deterministic sizes: the smallest row, the largest row and the exact total are
     fixed; the others follow their file kind."""
     rng = random.Random(1109)
-    smallest = next(i for i, (b, p) in enumerate(rows) if p == "scripts\\Eject.sqs")
-    largest = next(i for i, (b, p) in enumerate(rows) if p == "model\\KORV3.p3d")
+    smallest = next(i for i, (b, p) in enumerate(rows) if p == SMALLEST_ROW)
+    largest = next(i for i, (b, p) in enumerate(rows) if p == LARGEST_ROW)
     raw = [rng.uniform(*SIZE_RANGES[os.path.splitext(p)[1].lower()]) for _, p in rows]
     free = [i for i in range(len(rows)) if i not in (smallest, largest)]
     budget = SAMPLE_TOTAL - SAMPLE_SMALLEST - SAMPLE_LARGEST
@@ -270,32 +336,38 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def manifest_source(rows):
+def manifest_source(rows, manifest_name, patch_time):
     lines = [
-        "// Generated by tools/make-payloads.py from resources/patch_manifest.txt. Do not edit.",
+        f"// Generated by tools/make-payloads.py from {manifest_name}. Do not edit.",
         '#include "patch_manifest.h"',
         "",
         "namespace patcher {",
         "",
-        "const std::array<ManifestRow, kManifestRows> kPatchManifest = {{",
+        "namespace {",
+        "",
+        "constexpr ManifestRow kRows[] = {",
     ]
     for number, (base, path) in enumerate(rows, 1):
         relative = f"extract\\{base}\\{path}"
         lines.append(f'    {{"RCDATA1", "PATCH{number}", ManifestRoot::TemporaryRoot, {c_string(relative)}}},')
     lines.append('    {"DLL", "kvr_ex", ManifestRoot::SystemFolder, "\\\\kvr_ex.dll"},')
-    lines.append("}};")
+    lines.append("};")
+    lines.append("")
+    lines.append("}  // namespace")
+    lines.append("")
+    lines.append("const std::span<const ManifestRow> kPatchManifest = kRows;")
+    lines.append(f"const std::int64_t kPatchTime = {patch_time};")
     lines.append("")
     lines.append("}  // namespace patcher")
     return ("\n".join(lines) + "\n").encode("ascii")
 
 
-def archive_list_header(rows):
+def archive_list_header():
     lines = [
-        "// Generated by tools/make-payloads.py from resources/patch_manifest.txt. Do not edit.",
+        "// Generated by tools/make-payloads.py. Do not edit.",
         "#pragma once",
         "",
         "#include <array>",
-        "#include <cstddef>",
         "#include <string_view>",
         "",
         "namespace patch {",
@@ -307,41 +379,62 @@ def archive_list_header(rows):
         "};",
         "inline constexpr std::string_view kArchiveExtension = \".pbo\";",
         "",
-        "// Rows of the manifest: one payload file each, resources PATCH1 to PATCH<n>.",
-        f"inline constexpr std::size_t kPayloadRows = {len(rows)};",
-        "",
         "}  // namespace patch",
     ]
     return ("\n".join(lines) + "\n").encode("ascii")
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--archive-list":
-        manifest, out = sys.argv[2:]
-        rows = read_manifest(manifest)
-        check_manifest(rows)
-        write_if_changed(os.path.join(out, "patch_archives.h"), archive_list_header(rows))
+    args = sys.argv[1:]
+    if len(args) == 3 and args[0] == "--archive-list":
+        manifest, out = args[1:]
+        check_rows(read_manifest(manifest))
+        write_if_changed(os.path.join(out, "patch_archives.h"), archive_list_header())
         return
-    if len(sys.argv) != 4:
-        sys.exit("usage: make-payloads.py MANIFEST PAYLOAD_DIR OUTPUT_DIR\n"
-                 "       make-payloads.py --archive-list MANIFEST OUTPUT_DIR")
-    manifest, payload_dir, out = sys.argv[1:]
+    shipped = False
+    patch_time = None
+    while args and args[0].startswith("--"):
+        if args[0] == "--shipped":
+            shipped, args = True, args[1:]
+        elif args[0] == "--time" and len(args) > 1:
+            patch_time, args = args[1], args[2:]
+        else:
+            break
+    if len(args) != 3 or patch_time is None:
+        fail("usage: make-payloads.py [--shipped] --time SECONDS MANIFEST PAYLOAD_DIR OUTPUT_DIR\n"
+             "       make-payloads.py --archive-list MANIFEST OUTPUT_DIR")
+    manifest, payload_dir, out = args
+    # DOS time stamps, which the archives' files pass through, cover 1980 to 2107.
+    if not patch_time.isdigit() or not 315532800 <= int(patch_time) < 4354819200:
+        fail(f"--time {patch_time}: the patch's time is whole seconds since 1970 UTC, "
+             "from 1980 (315532800) to 2107 (its files pass through DOS time stamps)")
+    patch_time = int(patch_time)
     rows = read_manifest(manifest)
-    check_manifest(rows)
-    sizes = sample_sizes(rows)
+    check_rows(rows)
+    if shipped:
+        check_shipped_shape(rows)
+        sizes = sample_sizes(rows)
 
-    rc_lines = ["/* Generated by tools/make-payloads.py from resources/patch_manifest.txt. Do not edit. */"]
-    for number, ((base, path), size) in enumerate(zip(rows, sizes), 1):
+    rc_lines = [f"/* Generated by tools/make-payloads.py from {os.path.basename(manifest)}. Do not edit. */"]
+    for number, (base, path) in enumerate(rows, 1):
         relative = os.path.join(base, *path.split("\\"))
         real = os.path.join(payload_dir, relative)
         if os.path.isfile(real):
             source = os.path.abspath(real)
-        else:
+        elif shipped:
             source = os.path.abspath(os.path.join(out, "payloads", relative))
-            write_if_changed(source, sample_payload(path, size, number))
+            write_if_changed(source, sample_payload(path, sizes[number - 1], number))
+        else:
+            fail(f"row {number}: no file {real}: a patch of your own carries a file for every row "
+                 "(samples are made for the shipped manifest only)")
+        if '"' in source:
+            fail(f"row {number}: the path {source} holds a double quote, which the resource compiler cannot take")
         rc_lines.append(f"PATCH{number} RCDATA1 {c_string(source)}")
-    write_if_changed(os.path.join(out, "payloads.rc"), ("\n".join(rc_lines) + "\n").encode("ascii"))
-    write_if_changed(os.path.join(out, "patch_manifest.cpp"), manifest_source(rows))
+    try:
+        write_if_changed(os.path.join(out, "payloads.rc"), ("\n".join(rc_lines) + "\n").encode("ascii"))
+    except UnicodeEncodeError:
+        fail(f"the payload files' paths under {payload_dir} must be plain ASCII for the resource compiler")
+    write_if_changed(os.path.join(out, "patch_manifest.cpp"), manifest_source(rows, os.path.basename(manifest), patch_time))
 
 
 if __name__ == "__main__":

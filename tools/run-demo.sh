@@ -2,15 +2,17 @@
 # Usage: run-demo.sh [--win64] [ADDON_DIR] [MEGABYTES]
 # The main job on a fresh Debian machine: installs what is missing, builds the
 # 32-bit release of the patcher and its library (or, with --win64, the x86-64
-# twin) and the native pbo tool, makes a demo add-on with
-# the five archives in ADDON_DIR (./demo/AddOn by default; about MEGABYTES of
-# content, 100 by default, packed from generated trees), and starts the patcher
-# under Wine in its own prefix (build/demo-wineprefix).
+# twin) and the native pbo tool, makes a demo add-on with the five archives in
+# ADDON_DIR (build/demo/AddOn by default; about MEGABYTES of content, 100 by
+# default, packed from generated trees), and starts the patcher under Wine in its
+# own prefix (build/demo-wineprefix), with Wine's debugger off.
 # With a display ($DISPLAY set) you work the patcher yourself: press "Apply
 # patch" and point each open-file dialog at the archive of that name in ADDON_DIR.
 # Without one, the whole patch runs by itself on a virtual display: the end-to-end
-# driver answers the dialogs, then prints the statuses, each archive's result,
-# the time, and where the screenshots are.
+# driver answers the dialogs, then prints the statuses, each archive's result and
+# the time; the screenshots (PNG) go to build/demo-output/<preset>-<UTC time>/,
+# and the last line names the ones written. The run is given up, with a message,
+# after DEMO_LIMIT_SECONDS (1800 by default).
 # BUILD_ROOT (default ./build) chooses where the builds go; WIN_BUILD and
 # NATIVE_BUILD name the two build folders themselves.
 set -euo pipefail
@@ -60,21 +62,43 @@ if [[ -n "${DISPLAY:-}" ]]; then
     echo "== starting the patcher on $DISPLAY"
     echo "   press \"Apply patch\" and choose each archive in $windows_addon"
     tools/wine-prefix.sh start
+    # Yours to work: no deadline while you do.
     tools/wine-run.sh "$patcher"
     tools/wine-prefix.sh stop
     exit 0
 fi
 
 echo "== no display: the patch runs by itself on a virtual display"
-output="$build_root/demo-output"
+limit="${DEMO_LIMIT_SECONDS:-1800}"
+output="$build_root/demo-output/$preset-$(date -u +%Y%m%d-%H%M%S)"
 mkdir -p "$output"
+source tools/deadline.sh
 tools/wine-prefix.sh stop
 rc=0
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# The driver has a watchdog of its own at the limit; this deadline also covers
+# Wine's start and end around it.
+with_deadline $((limit + 300)) "the patch run on the virtual display" \
+    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     tools/wine-prefix.sh start
     tools/wine-run.sh "$1" demo_run --patcher "$2" --manifest resources/patch_manifest.txt \
-        --output "$3" --addon "$4" --limit-seconds 1800 </dev/null; rc=$?
+        --output "$3" --addon "$4" --limit-seconds "$5" </dev/null; rc=$?
     tools/wine-prefix.sh stop
-    exit $rc' _ "$win/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" || rc=$?
-echo "screenshots (BMP): $output/demo_run/{before,during,after}.bmp"
+    exit $rc' _ "$win/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" "$limit" || rc=$?
+((rc != 124)) || tools/wine-prefix.sh stop
+
+shots=()
+for name in before during after; do
+    bmp="$output/demo_run/$name.bmp"
+    [[ -f "$bmp" ]] || continue
+    if python3 tools/bmp-to-png.py "$bmp" "$output/$name.png"; then
+        shots+=("$name.png")
+        rm -f "$bmp"
+    fi
+done
+rmdir "$output/demo_run" 2>/dev/null || true
+if ((${#shots[@]})); then
+    echo "screenshots: $output/ ${shots[*]}"
+else
+    echo "screenshots: none written (see $output)"
+fi
 exit $rc

@@ -8,6 +8,8 @@
 #            Wine through qemu-user; skipped, loudly and with the reason, where this
 #            machine cannot run 32-bit Windows programs
 #   exports  the export table of the 32-bit kvr_ex.dll
+#   package  the release zip (the package target of the win32 build): its four
+#            files and the checksums in its SHA256SUMS
 #   fuzz     each fuzz target replays its committed inputs, then runs a fixed number
 #            of executions from a fixed seed
 # Ends with one table (tests passed, failed and skipped, and the time of each stage)
@@ -16,6 +18,7 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 started=$SECONDS
+source tools/deadline.sh
 
 tools/install-deps.sh || echo "test-all: install-deps.sh failed; going on with what is here" >&2
 jobs="$(nproc)"
@@ -73,16 +76,25 @@ ctest_stage() {
 }
 
 # Runs a preset's Windows tests on one virtual display, with the prefix's Wine server
-# and services started on it and ended with it.
+# and services started on it and ended with it, Wine's debugger off (wine-env.sh),
+# and a deadline on the whole session (WINE_SESSION_LIMIT seconds, 5400 by default)
+# besides each test's own.
 wine_session() {
-    local prefix="$1"
+    local prefix="$1" rc=0
     shift
     WINEPREFIX="$prefix" tools/wine-prefix.sh stop
-    WINEPREFIX="$prefix" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-        tools/wine-prefix.sh start
-        "$@"; rc=$?
-        tools/wine-prefix.sh stop
-        exit $rc' _ "$@"
+    (
+        export WINEPREFIX="$prefix"
+        source tools/wine-env.sh
+        with_deadline "${WINE_SESSION_LIMIT:-5400}" "the Windows tests on the virtual display" \
+            xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+            tools/wine-prefix.sh start
+            "$@"; rc=$?
+            tools/wine-prefix.sh stop
+            exit $rc' _ "$@"
+    ) || rc=$?
+    ((rc != 124)) || WINEPREFIX="$prefix" tools/wine-prefix.sh stop
+    return "$rc"
 }
 
 # Why this machine cannot run 32-bit Windows programs; empty when it can.
@@ -140,6 +152,14 @@ if ((win32_built)) && tools/check-exports.sh build/win32/codec/win/kvr_ex.dll; t
     add_row exports 1 0 0 $((SECONDS - t0))
 else
     add_row exports 0 1 0 $((SECONDS - t0))
+fi
+
+banner package
+t0=$SECONDS
+if ((win32_built)) && cmake --build --preset win32 --target package; then
+    add_row package 1 0 0 $((SECONDS - t0)) "contents and SHA256SUMS checked"
+else
+    add_row package 0 1 0 $((SECONDS - t0))
 fi
 
 banner fuzz

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Usage: wine-run.sh PROGRAM.exe [ARGS...]
-# Runs a 64-bit Windows program under Wine in the project's private prefix
-# (build/win64/wineprefix unless WINEPREFIX is set), booting it on first use.
+# Runs a Windows program, 64-bit or 32-bit, under Wine in the project's private
+# prefix (build/win64/wineprefix unless WINEPREFIX is set), booting it on first
+# use. Wine's debugger is off (wine-env.sh). The open-file dialog makes Wine print
+# "Read access denied for device L"\??\Z:\"" (it cannot read the volume label of
+# the root folder, which drive Z: shows); those lines are harmless and left out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$root/build/win64/wineprefix}"
-export WINEARCH=win64
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$root/tools/wine-env.sh"
 "$root/tools/wine-prefix.sh" >/dev/null 2>&1 </dev/null
-exec /usr/lib/wine/wine64 "$@"
+exec /usr/lib/wine/wine64 "$@" 2> >(grep -v --line-buffered 'Read access denied for device' >&2)

@@ -1,13 +1,14 @@
 // Usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT --no-compress-dll DLL
 //                         --output DIR [--megabytes-per-archive N] [--addon DIR]
-//                         [--limit-seconds N]
+//                         [--payloads DIR] [--limit-seconds N]
 //        patch_run_driver --list
 // Drives the patcher through one patch run as a user would, on the current
 // display: builds an add-on folder under DIR\SCENARIO, presses "Apply patch",
 // answers each open-file dialog, records and closes every message box, records
 // the status line, and checks the archives and temporary folders afterwards.
 // With --addon the archives already in DIR are patched instead (scenario
-// demo_run). Exit code 0 when every expectation held, 1 when one failed, 2 on bad
+// demo_run). --payloads names the files of an author's own manifest (scenario
+// author_patch). Exit code 0 when every expectation held, 1 when one failed, 2 on bad
 // arguments, 3 when the watchdog ended a run that took too long.
 
 #include <windows.h>
@@ -63,7 +64,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: patch_run_driver SCENARIO --patcher EXE --manifest TXT "
                  "--no-compress-dll DLL --output DIR [--megabytes-per-archive N] [--addon DIR] "
-                 "[--limit-seconds N]\n"
+                 "[--payloads DIR] [--limit-seconds N]\n"
                  "       patch_run_driver --list\n");
     return 2;
 }
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
             settings.noCompressDll = support::WindowsPathFromWine(value);
         else if (option == "--output")
             settings.output = support::WindowsPathFromWine(value);
+        else if (option == "--payloads")
+            settings.payloads = support::WindowsPathFromWine(value);
         else if (option == "--addon")
             settings.addon = support::WindowsPathFromWine(value);
         else if (option == "--limit-seconds")

@@ -19,14 +19,22 @@ struct OwnedDialog {
     std::string filter;  // file chooser: the shown file-type entry
 };
 
-// The visible owned dialog of `owner`, if one shows now.
+// The visible owned dialog of `owner`, if one shows now and has made the
+// controls that tell a chooser (its name field) from a message box (its text).
 std::optional<OwnedDialog> FindOwnedDialog(HWND owner);
 
-// Types the path into the chooser's name field and presses Open; true when the
-// dialog then closed within the limit.
+// Waits until the chooser has set itself up: its name field shows and its
+// file-type box holds the filter, which it then stores in `chooser.filter`.
+// False when that did not happen within the limit or the dialog went away.
+bool WaitUntilChooserReady(OwnedDialog& chooser);
+
+// Types the path into the chooser's name field, checks that the field holds
+// it, and presses Open, again until the dialog closes; true when it closed
+// within the limit.
 bool ChooseFile(const OwnedDialog& chooser, const std::string& path);
 bool CancelChooser(const OwnedDialog& chooser);
-// Presses OK; true when the box then closed within the limit.
+// Each presses its button until the dialog closes; true when it closed within
+// the limit.
 bool PressOk(const OwnedDialog& box);
 
 }  // namespace e2e

@@ -110,7 +110,9 @@ std::string PatchSession::SystemLibraryPath() {
 
 PatchSession::PatchSession(const DriverSettings& settings, const std::string& scenario,
                            Checks& checks)
-    : checks_(checks), folder_(settings.output + "\\" + scenario) {
+    : checks_(checks),
+      scenarioLimitMs_(settings.limitMs),
+      folder_(settings.output + "\\" + scenario) {
     std::string error;
     if (!checks_.Expect(demo::ReadManifest(settings.manifest, rows_),
                         "read the patch manifest " + settings.manifest) ||
@@ -157,7 +159,8 @@ void PatchSession::OnStatus(std::function<void(const std::string&)> callback) {
 }
 
 bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&)>& answer,
-                       DWORD limitMs) {
+                       std::optional<DWORD> limit) {
+    const DWORD limitMs = limit.value_or(scenarioLimitMs_);
     // A later run of the session starts with the last one's "Status: Done" showing.
     const std::size_t seenBefore = recorder_->Seen().size();
     PostMessageA(GetDlgItem(main_, IDC_APPLY_PATCH), BM_CLICK, 0, 0);
@@ -174,16 +177,20 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
                     return false;
                 continue;
             }
+            OwnedDialog chooser = *dialog;
+            if (!checks_.Expect(WaitUntilChooserReady(chooser),
+                                "the open-file dialog sets up its name field and filter"))
+                return false;
             const int index = ChooserCount() % static_cast<int>(patch::kArchiveBases.size());
-            chooserFilters_.push_back(dialog->filter);
+            chooserFilters_.push_back(chooser.filter);
             // Read afresh: the recorder may not have polled since the last change.
             statusAtChooser_.push_back(ReadWindowText(GetDlgItem(main_, IDC_STATUS)));
-            const ChooserAnswer reply = answer(index, *dialog);
-            std::printf("chooser %d (%s): %s\n", index + 1, dialog->filter.c_str(),
+            const ChooserAnswer reply = answer(index, chooser);
+            std::printf("chooser %d (%s): %s\n", index + 1, chooser.filter.c_str(),
                         reply.kind == ChooserAnswer::Kind::Cancel ? "cancel" : reply.path.c_str());
             const bool closed = reply.kind == ChooserAnswer::Kind::Cancel
-                                    ? CancelChooser(*dialog)
-                                    : ChooseFile(*dialog, reply.path);
+                                    ? CancelChooser(chooser)
+                                    : ChooseFile(chooser, reply.path);
             if (!checks_.Expect(closed, "the open-file dialog accepts the answer and closes"))
                 return false;
             continue;
@@ -223,9 +230,9 @@ void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
                        std::to_string(chooserFilters_.size()));
     for (std::size_t i = 0; i < std::min(atChooser.size(), chooserFilters_.size()); ++i) {
         const std::string name = ArchiveName(i % patch::kArchiveBases.size());
-        checks_.Expect(chooserFilters_[i].empty() || chooserFilters_[i] == name,
-                       "chooser " + std::to_string(i + 1) + " offers " + name + ", shows \"" +
-                           chooserFilters_[i] + "\"");
+        checks_.Expect(chooserFilters_[i] == name, "chooser " + std::to_string(i + 1) + " offers " +
+                                                       name + ", shows \"" + chooserFilters_[i] +
+                                                       "\"");
         checks_.Expect(statusAtChooser_[i] == atChooser[i],
                        "while the chooser for " + name + " is open the status reads \"" +
                            atChooser[i] + "\", not \"" + statusAtChooser_[i] + "\"");

@@ -30,6 +30,7 @@ struct DriverSettings {
     std::string output;         // per-scenario folders go here
     std::size_t bytesPerArchive = 1 << 20;
     std::string addon;       // an existing add-on folder to patch instead of a new one
+    std::string payloads;    // author_patch: the files of the manifest, <dir>\<BASE>\<path>
     DWORD limitMs = 300000;  // the whole scenario
     // Often enough to see the short statuses; each read costs the patcher a
     // message, which a timed run may not want to pay.
@@ -69,9 +70,11 @@ class PatchSession {
 
     // Presses "Apply patch" and drives the run until "Status: Done" shows with
     // no dialog open, or the patcher exits. `answer` is asked at each chooser
-    // after the chooser's own checks. False when the limit passed first.
+    // after the chooser's own checks. False when the limit passed first (by
+    // default the scenario's own: a limit that only guards against a hang, since a
+    // 32-bit run under emulation on a loaded machine takes minutes).
     bool Run(const std::function<ChooserAnswer(int index, const OwnedDialog&)>& answer,
-             DWORD limitMs = 120000);
+             std::optional<DWORD> limitMs = std::nullopt);
 
     // Checks what the run showed against the archives' outcomes: statuses in
     // order, the status shown when each chooser opened, the choosers' filters,
@@ -98,6 +101,7 @@ class PatchSession {
 
   private:
     Checks& checks_;
+    DWORD scenarioLimitMs_;
     std::string folder_;
     std::vector<demo::ManifestRow> rows_;
     std::vector<Payload> payloads_;

@@ -1,6 +1,8 @@
 #include "scenarios.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "patch_archives.h"
@@ -16,12 +18,6 @@ const std::vector<Outcome> kAllPatched(5, Outcome::Patched);
 
 ChooserAnswer ChooseListed(const PatchSession& session, int index) {
     return {ChooserAnswer::Kind::Choose, session.Fixture().Archives()[index].path};
-}
-
-ChooserAnswer ChooseFirstCancelRest(const PatchSession& session, int index) {
-    if (index == 0)
-        return ChooseListed(session, 0);
-    return {ChooserAnswer::Kind::Cancel, {}};
 }
 
 void ExpectOutcomes(Checks& checks, const PatchSession& session,
@@ -96,63 +92,80 @@ void CancelledChooser(const DriverSettings& settings, Checks& checks) {
     session.Close();
 }
 
-void UnreadableArchive(const DriverSettings& settings, Checks& checks) {
-    PatchSession session(settings, "unreadable_archive", checks);
+// One archive fails in a way the patcher reports with its error box, and the
+// run goes on. Archives whose outcome is Skipped get their chooser cancelled; the
+// others are chosen.
+struct FailingArchiveCase {
+    std::string_view scenario;
+    std::string_view what;
+    std::vector<Outcome> outcomes;
+    std::vector<SeenMessage> messages;
+    // Before "Apply patch": returns a handle that is held open through the run.
+    std::function<win32::FileHandle(const PatchSession&, Checks&)> beforeRun;
+    // At the first chooser, before it is answered (the payloads are written then).
+    std::function<void(const DriverSettings&, Checks&)> atFirstChooser;
+};
+
+std::vector<Outcome> FirstFailsRestCancelled(Outcome first) {
+    return {first, Outcome::Skipped, Outcome::Skipped, Outcome::Skipped, Outcome::Skipped};
+}
+
+const std::vector<FailingArchiveCase>& FailingArchiveCases() {
+    static const std::vector<FailingArchiveCase> cases = {
+        {"unreadable_archive",
+         "WRMKORV1 held open elsewhere: error 2",
+         {Outcome::Patched, Outcome::UnpackFails, Outcome::Patched, Outcome::Patched,
+          Outcome::Patched},
+         {{"Error", ErrorText(2, "WRMKORV1.pbo")}},
+         [](const PatchSession& session, Checks& checks) {
+             win32::FileHandle lock = HoldExclusively(session.Fixture().Archive("WRMKORV1").path);
+             checks.Expect(static_cast<bool>(lock), "hold WRMKORV1.pbo open");
+             return lock;
+         },
+         {}},
+        {"library_missing",
+         "library deleted after extraction: DLL not found, error 2",
+         FirstFailsRestCancelled(Outcome::UnpackFails),
+         {{"Error", "DLL not found : kvr_ex.dll"}, {"Error", ErrorText(2, "WRMCONFIG.pbo")}},
+         {},
+         [](const DriverSettings&, Checks& checks) {
+             checks.Expect(DeleteFileA(PatchSession::SystemLibraryPath().c_str()) != 0,
+                           "delete the library written by the run");
+         }},
+        {"library_without_compress",
+         "library lacks _CompressPbo: error 4",
+         FirstFailsRestCancelled(Outcome::PackFails),
+         {{"Error", "Function not found : _CompressPbo"}, {"Error", ErrorText(4, "WRMCONFIG.pbo")}},
+         {},
+         [](const DriverSettings& settings, Checks& checks) {
+             checks.Expect(CopyFileA(settings.noCompressDll.c_str(),
+                                     PatchSession::SystemLibraryPath().c_str(), FALSE) != 0,
+                           "put the library without _CompressPbo in place");
+         }},
+    };
+    return cases;
+}
+
+void FailingArchive(const FailingArchiveCase& failing, const DriverSettings& settings,
+                    Checks& checks) {
+    PatchSession session(settings, std::string(failing.scenario), checks);
     if (!session.Ready())
         return;
-    const auto& held = session.Fixture().Archive("WRMKORV1");
-    win32::FileHandle lock = HoldExclusively(held.path);
-    checks.Expect(static_cast<bool>(lock), "hold WRMKORV1.pbo open");
-    const std::vector<Outcome> outcomes = {Outcome::Patched, Outcome::UnpackFails, Outcome::Patched,
-                                           Outcome::Patched, Outcome::Patched};
-    const bool ended =
-        session.Run([&](int index, const OwnedDialog&) { return ChooseListed(session, index); });
-    lock.reset();
+    win32::FileHandle held;
+    if (failing.beforeRun)
+        held = failing.beforeRun(session, checks);
+    const bool ended = session.Run([&](int index, const OwnedDialog&) {
+        if (index == 0 && failing.atFirstChooser)
+            failing.atFirstChooser(settings, checks);
+        if (failing.outcomes[index] == Outcome::Skipped)
+            return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+        return ChooseListed(session, index);
+    });
+    held.reset();
     if (!ended)
         return;
-    session.ExpectRun(outcomes, {{"Error", ErrorText(2, "WRMKORV1.pbo")}});
-    ExpectOutcomes(checks, session, outcomes);
-    session.ExpectTemporaryFoldersGone();
-    session.Close();
-}
-
-void LibraryMissing(const DriverSettings& settings, Checks& checks) {
-    PatchSession session(settings, "library_missing", checks);
-    if (!session.Ready())
-        return;
-    const std::vector<Outcome> outcomes = {Outcome::UnpackFails, Outcome::Skipped, Outcome::Skipped,
-                                           Outcome::Skipped, Outcome::Skipped};
-    if (!session.Run([&](int index, const OwnedDialog&) {
-            if (index == 0)
-                checks.Expect(DeleteFileA(PatchSession::SystemLibraryPath().c_str()) != 0,
-                              "delete the library written by the run");
-            return ChooseFirstCancelRest(session, index);
-        }))
-        return;
-    session.ExpectRun(outcomes, {{"Error", "DLL not found : kvr_ex.dll"},
-                                 {"Error", ErrorText(2, "WRMCONFIG.pbo")}});
-    ExpectOutcomes(checks, session, outcomes);
-    session.ExpectTemporaryFoldersGone();
-    session.Close();
-}
-
-void LibraryWithoutCompress(const DriverSettings& settings, Checks& checks) {
-    PatchSession session(settings, "library_without_compress", checks);
-    if (!session.Ready())
-        return;
-    const std::vector<Outcome> outcomes = {Outcome::PackFails, Outcome::Skipped, Outcome::Skipped,
-                                           Outcome::Skipped, Outcome::Skipped};
-    if (!session.Run([&](int index, const OwnedDialog&) {
-            if (index == 0)
-                checks.Expect(CopyFileA(settings.noCompressDll.c_str(),
-                                        PatchSession::SystemLibraryPath().c_str(), FALSE) != 0,
-                              "put the library without _CompressPbo in place");
-            return ChooseFirstCancelRest(session, index);
-        }))
-        return;
-    session.ExpectRun(outcomes, {{"Error", "Function not found : _CompressPbo"},
-                                 {"Error", ErrorText(4, "WRMCONFIG.pbo")}});
-    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectRun(failing.outcomes, failing.messages);
+    ExpectOutcomes(checks, session, failing.outcomes);
     session.ExpectTemporaryFoldersGone();
     session.Close();
 }
@@ -282,6 +295,80 @@ void OtherNameRefused(const DriverSettings& settings, Checks& checks) {
     session.Close();
 }
 
+// Each replaced entry carries the patch's own time, and every other entry its
+// time from the archive: the same add-on patched again later gives the same bytes.
+void PatchedTwiceIdentical(const DriverSettings& given, Checks& checks) {
+    // Small archives: two whole runs must fit the scenario's limit under emulation.
+    DriverSettings settings = given;
+    settings.bytesPerArchive = std::min<std::size_t>(given.bytesPerArchive, 128 * 1024);
+    PatchSession session(settings, "patched_twice_identical", checks);
+    if (!session.Ready())
+        return;
+    auto chooseAll = [&](int index, const OwnedDialog&) { return ChooseListed(session, index); };
+    if (!session.Run(chooseAll))
+        return;
+    ExpectOutcomes(checks, session, kAllPatched);
+    std::vector<demo::Bytes> first;
+    for (const auto& archive : session.Fixture().Archives()) {
+        first.emplace_back();
+        ReadFileBytes(archive.path, first.back());
+        // Back to the add-on as it was, as a player who undoes the patch by hand.
+        checks.Expect(CopyFileA((archive.path + ".bak").c_str(), archive.path.c_str(), FALSE) &&
+                          DeleteFileA((archive.path + ".bak").c_str()),
+                      archive.base + ".pbo.bak put back in place of " + archive.base + ".pbo");
+    }
+    // A stamp taken from the clock would now differ by seconds.
+    Sleep(3000);
+    if (!session.Run(chooseAll))
+        return;
+    session.ExpectRuns({kAllPatched, kAllPatched}, {});
+    ExpectOutcomes(checks, session, kAllPatched);
+    const auto& archives = session.Fixture().Archives();
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        demo::Bytes second;
+        checks.Expect(ReadFileBytes(archives[i].path, second) && second == first[i],
+                      archives[i].base + ".pbo is byte for byte as the first patch made it");
+    }
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
+// A patcher built from an author's own manifest (--patcher, --manifest) and files
+// (--payloads): the archives with rows are chosen, the others cancelled, and the
+// patcher carries exactly the author's files.
+void AuthorPatch(const DriverSettings& settings, Checks& checks) {
+    if (!checks.Expect(!settings.payloads.empty(), "--payloads names the author's files"))
+        return;
+    PatchSession session(settings, "author_patch", checks);
+    if (!session.Ready())
+        return;
+    for (const Payload& payload : session.Payloads()) {
+        std::string file = settings.payloads + "\\" + payload.base + "\\" + payload.innerPath;
+        demo::Bytes bytes;
+        checks.Expect(ReadFileBytes(file, bytes) && bytes == payload.bytes,
+                      "the patcher carries " + file + " unchanged");
+    }
+    std::vector<Outcome> outcomes;
+    for (const auto& archive : session.Fixture().Archives()) {
+        const bool hasRows =
+            std::any_of(session.Payloads().begin(), session.Payloads().end(),
+                        [&](const Payload& payload) { return payload.base == archive.base; });
+        outcomes.push_back(hasRows ? Outcome::Patched : Outcome::Skipped);
+    }
+    if (!session.Run([&](int index, const OwnedDialog&) {
+            if (outcomes[index] == Outcome::Skipped)
+                return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+            return ChooseListed(session, index);
+        }))
+        return;
+    session.ExpectRun(outcomes, {});
+    // Entry by entry with the core's reader: the author's bytes where a row says,
+    // every other entry as it was, and the ".bak" the archive as it was.
+    ExpectOutcomes(checks, session, outcomes);
+    session.ExpectTemporaryFoldersGone();
+    session.Close();
+}
+
 // The demo: the archives of an existing add-on folder patched in one run, with
 // what happened to each and the time from the click to "Status: Done".
 void DemoRun(const DriverSettings& given, Checks& checks) {
@@ -331,30 +418,44 @@ void DemoRun(const DriverSettings& given, Checks& checks) {
     session.ExpectTemporaryFoldersGone();
     std::printf("patch run: %.2f s from \"Apply patch\" to \"Status: Done\"\n",
                 doneAt ? (doneAt - start) / 1000.0 : 0.0);
-    std::printf("screenshots: %s\\before.bmp, during.bmp, after.bmp\n", shots.c_str());
     session.Close();
 }
 
 }  // namespace
 
 const std::vector<Scenario>& Scenarios() {
-    static const std::vector<Scenario> scenarios = {
-        {"full_run", "all five archives chosen and patched; screenshots", FullRun},
-        {"cancelled_chooser", "WRMKORV2's chooser cancelled: skipped silently", CancelledChooser},
-        {"unreadable_archive", "WRMKORV1 held open elsewhere: error 2", UnreadableArchive},
-        {"library_missing", "library deleted after extraction: DLL not found, error 2",
-         LibraryMissing},
-        {"library_without_compress", "library lacks _CompressPbo: error 4", LibraryWithoutCompress},
-        {"payloads_unwritable", "system32\\kvr_ex.dll held open: error 1, no chooser",
-         PayloadsUnwritable},
-        {"second_apply_ignored", "Apply patch pressed again during the run", SecondApplyIgnored},
-        {"close_during_run", "close request during the run closes after it", CloseDuringRun},
-        {"second_run_keeps_originals", "a second run finds the archives patched; .bak kept",
-         SecondRunKeepsOriginals},
-        {"other_name_refused", "a file of another name is refused, nothing touched",
-         OtherNameRefused},
-        {"demo_run", "patch the add-on given with --addon and report", DemoRun},
-    };
+    static const std::vector<Scenario> scenarios = [] {
+        std::vector<Scenario> all = {
+            {"full_run", "all five archives chosen and patched; screenshots", FullRun},
+            {"cancelled_chooser", "WRMKORV2's chooser cancelled: skipped silently",
+             CancelledChooser},
+        };
+        for (const FailingArchiveCase& failing : FailingArchiveCases())
+            all.push_back({failing.scenario, failing.what,
+                           [&failing](const DriverSettings& settings, Checks& checks) {
+                               FailingArchive(failing, settings, checks);
+                           }});
+        all.insert(
+            all.end(),
+            {
+                {"payloads_unwritable", "system32\\kvr_ex.dll held open: error 1, no chooser",
+                 PayloadsUnwritable},
+                {"second_apply_ignored", "Apply patch pressed again during the run",
+                 SecondApplyIgnored},
+                {"close_during_run", "close request during the run closes after it",
+                 CloseDuringRun},
+                {"second_run_keeps_originals", "a second run finds the archives patched; .bak kept",
+                 SecondRunKeepsOriginals},
+                {"other_name_refused", "a file of another name is refused, nothing touched",
+                 OtherNameRefused},
+                {"patched_twice_identical", "the same add-on patched twice gives the same archives",
+                 PatchedTwiceIdentical},
+                {"author_patch", "an author's own manifest: its files in place, all else kept",
+                 AuthorPatch},
+                {"demo_run", "patch the add-on given with --addon and report", DemoRun},
+            });
+        return all;
+    }();
     return scenarios;
 }
 

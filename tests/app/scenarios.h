@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@ namespace e2e {
 struct Scenario {
     std::string_view name;
     std::string_view what;
-    void (*run)(const DriverSettings&, Checks&);
+    std::function<void(const DriverSettings&, Checks&)> run;
 };
 
 const std::vector<Scenario>& Scenarios();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 
 #include "shell_temp_tree.h"
 #include "unique_handle.h"
@@ -64,6 +65,21 @@ TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
         {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::TemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
     EXPECT_FALSE(ExtractRows(missing, roots_));
     EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
+}
+
+// The patch's own time on every file, also on one an earlier run left behind.
+TEST_F(ExtractRowsTest, GivesEveryFileTheTimeGiven) {
+    tree_.Write("extract\\WRMKORV1\\data\\b.paa", "left by an earlier run");
+    constexpr std::int64_t kTime = 1700000000;  // 2023-11-14 22:13:20 UTC
+    ASSERT_TRUE(ExtractRows(kRows, roots_, kTime));
+    for (const ManifestRow& row : kRows) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const std::string path = roots_.temporaryRoot + row.relativePath;
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+        const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    data.ftLastWriteTime.dwLowDateTime;
+        EXPECT_EQ(ticks, static_cast<std::uint64_t>((kTime + 11644473600) * 10000000)) << path;
+    }
 }
 
 TEST(SaveResourceToFile, LooksUpTheNameWithoutRegardToLetterCase) {
