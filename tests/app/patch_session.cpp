@@ -183,8 +183,14 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
                 return false;
             const int index = ChooserCount() % static_cast<int>(patch::kArchiveBases.size());
             chooserFilters_.push_back(chooser.filter);
-            // Read afresh: the recorder may not have polled since the last change.
-            statusAtChooser_.push_back(ReadWindowText(GetDlgItem(main_, IDC_STATUS)));
+            // Read afresh: the recorder may not have polled since the last change. The
+            // status line is never empty during a run, so an empty read is a read that
+            // timed out under load: it is read again.
+            std::string status;
+            for (const Deadline statusRead(15000); status.empty() && !statusRead.passed();
+                 Sleep(status.empty() ? 100 : 0))
+                status = ReadWindowText(GetDlgItem(main_, IDC_STATUS));
+            statusAtChooser_.push_back(status);
             const ChooserAnswer reply = answer(index, chooser);
             std::printf("chooser %d (%s): %s\n", index + 1, chooser.filter.c_str(),
                         reply.kind == ChooserAnswer::Kind::Cancel ? "cancel" : reply.path.c_str());
