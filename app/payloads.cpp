@@ -6,21 +6,10 @@
 #include "folders.h"
 #include "path_text.h"
 #include "resource_bytes.h"
+#include "time_stamps.h"
 #include "unique_handle.h"
 
 namespace patcher {
-
-namespace {
-
-// Seconds since 1970-01-01 UTC as a file time: 100 ns steps since 1601-01-01 UTC.
-FILETIME FileTimeOf(std::int64_t unixSeconds) {
-    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
-    const auto ticks =
-        static_cast<std::uint64_t>((unixSeconds + kSecondsFrom1601To1970) * 10000000);
-    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
-}  // namespace
 
 bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path,
                         std::optional<std::int64_t> lastWriteTime) {
@@ -45,9 +34,12 @@ bool SaveResourceToFile(const char* resourceType, const char* resourceName, cons
     if (!WriteFile(file.get(), bytes->data(), size, &written, nullptr) || written != size) {
         return false;
     }
-    // Set on the open handle, after the write that would otherwise move it.
+    // Set on the open handle, after the write that would otherwise move it. The time is
+    // chosen for the stamp the library's packers will read from it, not for the
+    // clock: read through local time, a plain UTC time would pack an hour apart on
+    // machines with and without daylight saving in effect.
     if (lastWriteTime) {
-        const FILETIME time = FileTimeOf(*lastWriteTime);
+        const FILETIME time = kvr::FileTimePackedAs(*lastWriteTime, kvr::ZoneBias());
         return SetFileTime(file.get(), nullptr, nullptr, &time) != 0;
     }
     return true;

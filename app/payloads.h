@@ -21,14 +21,15 @@ struct ManifestRoots {
 // that fails and returns false; the rows before it stay on disk.
 bool ExtractPayloads();
 // The same for any rows; `lastWriteTime` (seconds since 1970-01-01 UTC), when
-// given, becomes each file's last-write time.
+// given, is the time stamp the library's packers give each file
+// (kvr::FileTimePackedAs), wherever the patch runs.
 bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
                  std::optional<std::int64_t> lastWriteTime = std::nullopt);
 
 // Writes the resource of the given type and name of the program's own module to
 // `path`, replacing any file there and creating missing folders above it, and
-// gives the file `lastWriteTime` when one is given. True when every byte was
-// written and the time set.
+// gives the file the last-write time that packs as `lastWriteTime` when one is given. True when
+// every byte was written and the time set.
 bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path,
                         std::optional<std::int64_t> lastWriteTime = std::nullopt);
 

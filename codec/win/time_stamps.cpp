@@ -10,6 +10,8 @@ constexpr double kUnixEpochSerial = 25569.0;  // 1970-01-01 counted from 1899-12
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMinutesPerDay = 1440.0;
 constexpr double kMillisecondsPerDay = 86400000.0;
+constexpr std::int64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
 
 // Days from 1899-12-30 to the start of the given date (proleptic Gregorian).
 std::int64_t DaySerial(int year, int month, int day) {
@@ -93,6 +95,17 @@ std::optional<FILETIME> TimeStampToFileTime(std::int32_t timeStamp, long bias) {
         return std::nullopt;
     if (!LocalFileTimeToFileTime(&local, &utc))
         return std::nullopt;
+    return utc;
+}
+
+FILETIME FileTimePackedAs(std::int64_t timeStamp, long bias) {
+    const auto localTicks = static_cast<std::uint64_t>(
+        (timeStamp + kSecondsFrom1601To1970 - std::int64_t{bias} * 60) * kTicksPerSecond +
+        kTicksPerSecond / 2);
+    const FILETIME local{static_cast<DWORD>(localTicks), static_cast<DWORD>(localTicks >> 32)};
+    FILETIME utc;
+    if (!LocalFileTimeToFileTime(&local, &utc))
+        return local;
     return utc;
 }
 

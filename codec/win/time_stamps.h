@@ -34,4 +34,12 @@ std::int32_t DaysToTimeStamp(double days);
 // it was written with.
 std::optional<FILETIME> TimeStampToFileTime(std::int32_t timeStamp, long bias);
 
+// The UTC last-write time that FileTimeToDays and DaysToTimeStamp turn into exactly
+// `timeStamp` while the zone rules of this moment hold: the stamp taken as local
+// standard time (bias applied by hand), half a second in so that the doubles cannot
+// round it a second down, then to UTC by the current rules. A file given this time
+// packs with the same stamp on any machine, in any zone, with or without daylight
+// saving in effect.
+FILETIME FileTimePackedAs(std::int64_t timeStamp, long bias);
+
 }  // namespace kvr

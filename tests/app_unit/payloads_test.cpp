@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "shell_temp_tree.h"
+#include "time_stamps.h"
 #include "unique_handle.h"
 
 namespace {
@@ -67,18 +68,24 @@ TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
     EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
 }
 
-// The patch's own time on every file, also on one an earlier run left behind.
-TEST_F(ExtractRowsTest, GivesEveryFileTheTimeGiven) {
+// The patch's own time on every file, also on one an earlier run left behind, as the
+// stamp the library's packers read from it: the same in every zone, daylight saving
+// in effect or not (the tests run again under other zones), and a second that the
+// packers' doubles would round down (odd stamps, stamps on a whole minute) included.
+TEST_F(ExtractRowsTest, GivesEveryFileTheStampGiven) {
     tree_.Write("extract\\WRMKORV1\\data\\b.paa", "left by an earlier run");
-    constexpr std::int64_t kTime = 1700000000;  // 2023-11-14 22:13:20 UTC
-    ASSERT_TRUE(ExtractRows(kRows, roots_, kTime));
-    for (const ManifestRow& row : kRows) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        const std::string path = roots_.temporaryRoot + row.relativePath;
-        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
-        const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                                    data.ftLastWriteTime.dwLowDateTime;
-        EXPECT_EQ(ticks, static_cast<std::uint64_t>((kTime + 11644473600) * 10000000)) << path;
+    constexpr std::int64_t kStamps[] = {
+        1700000000,  // 2023-11-14 22:13:20 UTC
+        1700000001, 1120737600, 1120737601, 315619200 /* 1980-01-02 */, 2000000000, 2147483647};
+    for (const std::int64_t stamp : kStamps) {
+        ASSERT_TRUE(ExtractRows(kRows, roots_, stamp));
+        for (const ManifestRow& row : kRows) {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            const std::string path = roots_.temporaryRoot + row.relativePath;
+            ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+            const double days = kvr::FileTimeToDays(data.ftLastWriteTime, kvr::ZoneBias());
+            EXPECT_EQ(kvr::DaysToTimeStamp(days), stamp) << path;
+        }
     }
 }
 
