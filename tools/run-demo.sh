@@ -76,14 +76,19 @@ source tools/deadline.sh
 tools/wine-prefix.sh stop
 rc=0
 # The driver has a watchdog of its own at the limit; this deadline also covers
-# Wine's start and end around it.
+# Wine's start and end around it. Wine's harmless drive-label lines (wine-run.sh)
+# are left out here too when the output goes to a file or a pipe.
+exec 3>&1
 with_deadline $((limit + 300)) "the patch run on the virtual display" \
     xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     tools/wine-prefix.sh start
     tools/wine-run.sh "$1" demo_run --patcher "$2" --manifest resources/patch_manifest.txt \
         --output "$3" --addon "$4" --limit-seconds "$5" </dev/null; rc=$?
     tools/wine-prefix.sh stop
-    exit $rc' _ "$win/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" "$limit" || rc=$?
+    exit $rc' _ "$win/tests/app/patch_run_driver.exe" "$patcher" "$output" "$addon" "$limit" \
+    2>&1 1>&3 3>&- | { grep -av --line-buffered 'Read access denied for device' >&2 || true; } ||
+    rc=$?
+exec 3>&-
 ((rc != 124)) || tools/wine-prefix.sh stop
 
 shots=()
