@@ -31,6 +31,27 @@ void ExpectOutcomes(Checks& checks, const PatchSession& session,
     }
 }
 
+// Each archive's bytes as they stand now, in the fixture's order.
+std::vector<demo::Bytes> ArchiveBytes(Checks& checks, const PatchSession& session) {
+    std::vector<demo::Bytes> all;
+    for (const auto& archive : session.Fixture().Archives()) {
+        all.emplace_back();
+        checks.Expect(ReadFileBytes(archive.path, all.back()), archive.base + ".pbo can be read");
+    }
+    return all;
+}
+
+// Each archive byte for byte as `earlier` holds it; `when` names that moment.
+void ExpectArchivesAsBefore(Checks& checks, const PatchSession& session,
+                            const std::vector<demo::Bytes>& earlier, const std::string& when) {
+    const auto& archives = session.Fixture().Archives();
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        demo::Bytes now;
+        checks.Expect(ReadFileBytes(archives[i].path, now) && now == earlier[i],
+                      archives[i].base + ".pbo is byte for byte as " + when);
+    }
+}
+
 // Opens a file so that nobody else may open it, as a program holding it would.
 win32::FileHandle HoldExclusively(const std::string& path) {
     return win32::FileHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -224,24 +245,16 @@ void SecondRunKeepsOriginals(const DriverSettings& settings, Checks& checks) {
     if (!session.Run(chooseAll))
         return;
     ExpectOutcomes(checks, session, kAllPatched);
-    std::vector<demo::Bytes> patched;
-    for (const auto& archive : session.Fixture().Archives()) {
-        patched.emplace_back();
-        ReadFileBytes(archive.path, patched.back());
-    }
+    const std::vector<demo::Bytes> patched = ArchiveBytes(checks, session);
     if (!session.Run(chooseAll))
         return;
     session.ExpectRuns({kAllPatched, std::vector<Outcome>(5, Outcome::AlreadyPatched)}, {});
     // The archives as the first run left them, and the originals still in ".bak".
     ExpectOutcomes(checks, session, kAllPatched);
-    const auto& archives = session.Fixture().Archives();
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        demo::Bytes now;
-        checks.Expect(ReadFileBytes(archives[i].path, now) && now == patched[i],
-                      archives[i].base + ".pbo is as the first run left it");
-        checks.Expect(!FileExists(archives[i].path + ".kv~"),
-                      archives[i].base + ".pbo has no unfinished file beside it");
-    }
+    ExpectArchivesAsBefore(checks, session, patched, "the first run left it");
+    for (const auto& archive : session.Fixture().Archives())
+        checks.Expect(!FileExists(archive.path + ".kv~"),
+                      archive.base + ".pbo has no unfinished file beside it");
     session.ExpectTemporaryFoldersGone();
     session.Close();
 }
@@ -308,10 +321,8 @@ void PatchedTwiceIdentical(const DriverSettings& given, Checks& checks) {
     if (!session.Run(chooseAll))
         return;
     ExpectOutcomes(checks, session, kAllPatched);
-    std::vector<demo::Bytes> first;
+    const std::vector<demo::Bytes> first = ArchiveBytes(checks, session);
     for (const auto& archive : session.Fixture().Archives()) {
-        first.emplace_back();
-        ReadFileBytes(archive.path, first.back());
         // Back to the add-on as it was, as a player who undoes the patch by hand.
         checks.Expect(CopyFileA((archive.path + ".bak").c_str(), archive.path.c_str(), FALSE) &&
                           DeleteFileA((archive.path + ".bak").c_str()),
@@ -323,12 +334,7 @@ void PatchedTwiceIdentical(const DriverSettings& given, Checks& checks) {
         return;
     session.ExpectRuns({kAllPatched, kAllPatched}, {});
     ExpectOutcomes(checks, session, kAllPatched);
-    const auto& archives = session.Fixture().Archives();
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        demo::Bytes second;
-        checks.Expect(ReadFileBytes(archives[i].path, second) && second == first[i],
-                      archives[i].base + ".pbo is byte for byte as the first patch made it");
-    }
+    ExpectArchivesAsBefore(checks, session, first, "the first patch made it");
     session.ExpectTemporaryFoldersGone();
     session.Close();
 }

@@ -11,6 +11,7 @@
 #include "archive_format.h"
 #include "archive_input.h"
 #include "corpus.h"
+#include "forwarding_output.h"
 #include "worker_file_system.h"
 #include "worker_fixture.h"
 
@@ -68,23 +69,16 @@ class FailingFileSystem final : public FileSystem {
         std::uint64_t left_;
     };
 
-    class Output final : public OutputFile {
+    class Output final : public ForwardingOutput {
       public:
         Output(std::unique_ptr<OutputFile> real, std::uint64_t& written, std::uint64_t after)
-            : real_(std::move(real)), written_(written), after_(after) {}
+            : ForwardingOutput(std::move(real)), written_(written), after_(after) {}
         bool write(std::span<const std::uint8_t> bytes) override {
             written_ += bytes.size();
-            return written_ <= after_ && real_->write(bytes);
+            return written_ <= after_ && ForwardingOutput::write(bytes);
         }
-        bool seek(std::uint64_t offset) override { return real_->seek(offset); }
-        bool setLastWriteTime(const FILETIME& time) override {
-            return real_->setLastWriteTime(time);
-        }
-        bool flush() override { return real_->flush(); }
-        bool close() override { return real_->close(); }
 
       private:
-        std::unique_ptr<OutputFile> real_;
         std::uint64_t& written_;  // over all files
         std::uint64_t after_;
     };

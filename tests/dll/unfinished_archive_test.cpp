@@ -9,6 +9,7 @@
 #include "archive_reader.h"
 #include "corpus.h"
 #include "folder_packer.h"
+#include "forwarding_output.h"
 #include "unfinished_archive.h"
 #include "worker_file_system.h"
 #include "worker_fixture.h"
@@ -97,24 +98,17 @@ class WatchingFileSystem final : public FileSystem {
     int writesWhileNameTaken = 0;
 
   private:
-    class WatchedOutput final : public OutputFile {
+    class WatchedOutput final : public ForwardingOutput {
       public:
         WatchedOutput(std::unique_ptr<OutputFile> real, WatchingFileSystem& owner)
-            : real_(std::move(real)), owner_(owner) {}
+            : ForwardingOutput(std::move(real)), owner_(owner) {}
         bool write(std::span<const std::uint8_t> bytes) override {
             ++owner_.writes;
             owner_.writesWhileNameTaken += PathExists(owner_.archive_);
-            return real_->write(bytes);
+            return ForwardingOutput::write(bytes);
         }
-        bool seek(std::uint64_t offset) override { return real_->seek(offset); }
-        bool setLastWriteTime(const FILETIME& time) override {
-            return real_->setLastWriteTime(time);
-        }
-        bool flush() override { return real_->flush(); }
-        bool close() override { return real_->close(); }
 
       private:
-        std::unique_ptr<OutputFile> real_;
         WatchingFileSystem& owner_;
     };
 
