@@ -1,16 +1,15 @@
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <set>
 
 #include "byte_buffer.h"
-#include "byte_reader.h"
 #include "commands.h"
 #include "entry_data.h"
 #include "exit_code.h"
 #include "native_names.h"
 #include "opened_archive.h"
 #include "progress_bar.h"
+#include "read_ahead.h"
 #include "report.h"
 #include "standard_output.h"
 
@@ -44,31 +43,6 @@ bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted
     return false;
 }
 
-// Reads entry `index` where the data sizes before it place it, without reading
-// the blocks in between: false when that place is not certain. Stored blocks and
-// empty entries take exactly their data size; a token block's end is found only
-// by expanding it, so after one the place is taken only for a token block that
-// expands cleanly and ends exactly where its own data size says.
-bool ReadAtClaimedPlace(std::span<const std::uint8_t> image, const core::Header& header,
-                        std::size_t index, core::ByteBuffer& contents, core::EntryResult& result) {
-    std::uint64_t start = header.dataStart;
-    bool certain = true;
-    for (std::size_t i = 0; i < index; ++i) {
-        const std::optional<std::uint64_t> size = core::ClaimedBlockSize(header.entries[i]);
-        if (!size)
-            return false;
-        certain = certain && core::BlockKindOf(header.entries[i]) != core::BlockKind::Tokens;
-        start += *size;
-    }
-    const core::EntryRecord& entry = header.entries[index];
-    if (start > image.size() || (!certain && core::BlockKindOf(entry) != core::BlockKind::Tokens))
-        return false;
-    core::ByteReader in(image, static_cast<std::size_t>(start));
-    result = core::ReadEntryData(in, entry, contents, EntryProgress(nullptr, 0));
-    return certain || (result.status == core::EntryStatus::Ok &&
-                       in.position() - start == static_cast<std::uint64_t>(entry.dataSize));
-}
-
 }  // namespace
 
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
@@ -84,24 +58,33 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
         ReportError(archive, problem);
         return kExitFailure;
     }
-    core::ByteBuffer contents;  // one buffer for every entry, never cleared
+    // Only the entry asked for is read: the blocks before it are stepped over by
+    // their data sizes where those place it for certain (read_ahead.h).
+    ReadOptions reading;
+    reading.contents = Contents::Needed;
+    reading.wanted.assign(entries.size(), false);
+    reading.wanted[index] = true;
+    ProgressBar noBar(0, ProgressMode::Off);
+    core::ByteBuffer contents;
     core::EntryResult result;
-    if (!ReadAtClaimedPlace(opened.image(), reader.header(), index, contents, result)) {
-        // Walked block by block: stored blocks are skipped by their size, token
-        // blocks expanded to find where they end.
-        while (reader.nextIndex() < index && reader.hasNext()) {
-            const std::string name = EscapedName(reader.nextRecord().name);
-            const core::EntryResult earlier = reader.skipNext(contents);
-            if (earlier.status == core::EntryStatus::Damaged) {
-                ReportError(archive, name + ": " + DescribeEntryDamage(earlier));
-                ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
-                return kExitDamaged;
-            }
+    bool found = false;
+    auto take = [&](std::size_t i, ReadBlock& block) {
+        if (i == index) {
+            found = true;
+            result = block.result;
+            contents = std::move(block.contents);
+            return false;
         }
-        if (!reader.hasNext())
-            return kExitDamaged;
-        result = reader.readNext(contents, EntryProgress(nullptr, 0));
-    }
+        if (block.result.status == core::EntryStatus::Damaged) {
+            ReportError(archive,
+                        EscapedName(entries[i].name) + ": " + DescribeEntryDamage(block.result));
+            ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
+        }
+        return true;
+    };
+    ReadBlocksInOrder(opened.image(), entries, reader.position(), 1, reading, noBar, take);
+    if (!found)
+        return kExitDamaged;
     if (result.status != core::EntryStatus::Ok) {
         ReportError(archive, EscapedName(entries[index].name) + ": " + DescribeEntryDamage(result));
         return kExitDamaged;

@@ -15,6 +15,32 @@
 
 namespace pbo {
 
+// A file being written in pieces, under a hidden name beside the entry's until
+// finish() gives it its name: an entry found damaged only at its end never stands
+// under its own name. Removed when it is destroyed unfinished.
+class EntryFile {
+  public:
+    EntryFile();
+    ~EntryFile();
+    EntryFile(const EntryFile&) = delete;
+    EntryFile& operator=(const EntryFile&) = delete;
+
+    bool append(std::span<const std::uint8_t> bytes, std::string& reason);
+
+    // Sets the file's time, closes it and renames it to the entry's name with
+    // `suffix` appended: over an existing file only with `replace`. A failure
+    // removes it.
+    bool finish(std::string_view suffix, std::int32_t timeStamp, bool replace, std::string& reason);
+
+    // Removes it now.
+    void discard();
+
+  private:
+    friend class OutputFolder;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class OutputFolder {
   public:
     OutputFolder();
@@ -47,6 +73,11 @@ class OutputFolder {
     // is an error. A partial file is removed when writing fails.
     bool write(std::string_view entryName, std::span<const std::uint8_t> contents,
                std::int32_t timeStamp, bool replace, std::string& reason);
+
+    // Begins the entry's file, to be written in pieces into `file`, by the same
+    // rules as write(): the entry's folders are made, and what stands at its name
+    // is checked now and again when it is finished.
+    bool create(std::string_view entryName, bool replace, EntryFile& file, std::string& reason);
 
   private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "entry_name.h"
@@ -62,7 +63,91 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, std::string& reason) 
     return true;
 }
 
+// What stands at `leaf` in the folder, links not followed.
+Occupant OccupantAt(int folder, const std::string& leaf) {
+    struct stat existing {};
+    if (::fstatat(folder, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+        return Occupant::Nothing;
+    return S_ISLNK(existing.st_mode)   ? Occupant::Link
+           : S_ISDIR(existing.st_mode) ? Occupant::Folder
+                                       : Occupant::File;
+}
+
+// Renames `from` to `to` in the folder unless something stands at `to`.
+bool RenameNotReplacing(int folder, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without it: a second link made exclusively, the first removed.
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(folder, from.c_str(), 0);
+    return true;
+}
+
 }  // namespace
+
+struct EntryFile::Impl {
+    Descriptor folder;
+    Descriptor file;
+    std::string hidden;  // its name until finished
+    std::string leaf;    // the entry's name in the folder
+    bool exists = false;
+
+    void remove() {
+        if (!exists)
+            return;
+        file.reset();
+        ::unlinkat(folder.get(), hidden.c_str(), 0);
+        exists = false;
+    }
+};
+
+EntryFile::EntryFile() : impl_(std::make_unique<Impl>()) {}
+EntryFile::~EntryFile() {
+    impl_->remove();
+}
+
+bool EntryFile::append(std::span<const std::uint8_t> bytes, std::string& reason) {
+    return WriteAll(impl_->file.get(), bytes, reason);
+}
+
+void EntryFile::discard() {
+    impl_->remove();
+}
+
+bool EntryFile::finish(std::string_view suffix, std::int32_t timeStamp, bool replace,
+                       std::string& reason) {
+    Impl& f = *impl_;
+    const std::string target = f.leaf + std::string(suffix);
+    if (!MayWriteAt(OccupantAt(f.folder.get(), target), replace, reason)) {
+        f.remove();
+        return false;
+    }
+    const struct timespec times[2] = {{timeStamp, 0}, {timeStamp, 0}};
+    bool ok = true;
+    if (::futimens(f.file.get(), times) != 0) {
+        reason = "cannot set its time: " + SystemReason();
+        ok = false;
+    }
+    if (ok && ::close(f.file.release()) != 0) {
+        reason = SystemReason();  // a full disk may show only here
+        ok = false;
+    }
+    if (ok && !(replace ? ::renameat(f.folder.get(), f.hidden.c_str(), f.folder.get(),
+                                     target.c_str()) == 0
+                        : RenameNotReplacing(f.folder.get(), f.hidden, target))) {
+        reason = errno == EEXIST ? "exists" : "cannot rename it: " + SystemReason();
+        ok = false;
+    }
+    if (!ok)
+        f.remove();
+    f.exists = false;
+    return ok;
+}
 
 struct OutputFolder::Impl {
     Descriptor root;
@@ -168,12 +253,7 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
         return false;
     const std::string& leaf = parts.back();
 
-    struct stat existing {};
-    Occupant occupant = Occupant::Nothing;
-    if (::fstatat(folder.get(), leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-        occupant = S_ISLNK(existing.st_mode)   ? Occupant::Link
-                   : S_ISDIR(existing.st_mode) ? Occupant::Folder
-                                               : Occupant::File;
+    const Occupant occupant = OccupantAt(folder.get(), leaf);
     if (!MayWriteAt(occupant, replace, reason))
         return false;
     const bool exists = occupant != Occupant::Nothing;
@@ -204,6 +284,28 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     if (!ok)
         ::unlinkat(folder.get(), created.c_str(), 0);
     return ok;
+}
+
+bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& file,
+                          std::string& reason) {
+    const auto parts = core::EntryNameParts(entryName);
+    EntryFile::Impl& f = *file.impl_;
+    f.remove();
+    f.folder = impl_->enterFolders(parts, reason);
+    if (!f.folder.valid())
+        return false;
+    f.leaf = parts.back();
+    if (!MayWriteAt(OccupantAt(f.folder.get(), f.leaf), replace, reason))
+        return false;
+    f.hidden = ReplacementName(f.leaf);
+    f.file = Descriptor(::openat(f.folder.get(), f.hidden.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!f.file.valid()) {
+        reason = "cannot create: " + SystemReason();
+        return false;
+    }
+    f.exists = true;
+    return true;
 }
 
 }  // namespace pbo

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "entry_name.h"
@@ -23,7 +24,114 @@ FILETIME FileTimeFromStamp(std::int32_t stamp) {
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+// Each folder of `parts` but the last checked, created where missing, from `root`
+// on; a reparse point (a link or junction) is never entered. `path` is left at the
+// last folder.
+bool EnterFolders(const std::wstring& root, const std::vector<std::string>& parts,
+                  std::wstring& path, std::string& reason) {
+    path = root;
+    std::string walked;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        walked += parts[i] + "\\";
+        path += L"\\" + Utf16FromUtf8(parts[i]);
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(path.c_str(), nullptr) &&
+                GetLastError() != ERROR_ALREADY_EXISTS) {
+                reason = "cannot create folder " + walked + ": " + LastError();
+                return false;
+            }
+            attributes = GetFileAttributesW(path.c_str());
+        }
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            reason = walked + " is a file or a link where a folder must go; not followed";
+            return false;
+        }
+    }
+    return true;
+}
+
+Occupant OccupantAt(const std::wstring& target) {
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES)
+        return Occupant::Nothing;
+    return (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Occupant::Link
+           : (existing & FILE_ATTRIBUTE_DIRECTORY) != 0   ? Occupant::Folder
+                                                          : Occupant::File;
+}
+
 }  // namespace
+
+struct EntryFile::Impl {
+    win32::FileHandle file;
+    std::wstring hidden;  // its path until finished
+    std::wstring target;  // the entry's path
+    bool exists = false;
+
+    void remove() {
+        if (!exists)
+            return;
+        file.reset();
+        DeleteFileW(hidden.c_str());
+        exists = false;
+    }
+};
+
+EntryFile::EntryFile() : impl_(std::make_unique<Impl>()) {}
+EntryFile::~EntryFile() {
+    impl_->remove();
+}
+
+bool EntryFile::append(std::span<const std::uint8_t> bytes, std::string& reason) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(impl_->file.get(), bytes.data(), chunk, &written, nullptr) || written == 0) {
+            reason = LastError();
+            return false;
+        }
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+void EntryFile::discard() {
+    impl_->remove();
+}
+
+bool EntryFile::finish(std::string_view suffix, std::int32_t timeStamp, bool replace,
+                       std::string& reason) {
+    Impl& f = *impl_;
+    const std::wstring target = f.target + Utf16FromUtf8(std::string(suffix));
+    if (!MayWriteAt(OccupantAt(target), replace, reason)) {
+        f.remove();
+        return false;
+    }
+    bool ok = true;
+    const FILETIME time = FileTimeFromStamp(timeStamp);
+    if (!SetFileTime(f.file.get(), nullptr, nullptr, &time)) {
+        reason = "cannot set its time: " + LastError();
+        ok = false;
+    }
+    if (!f.file.close() && ok) {
+        reason = LastError();
+        ok = false;
+    }
+    if (ok &&
+        !MoveFileExW(f.hidden.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD error = GetLastError();
+        reason = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                     ? std::string("exists")
+                     : "cannot rename it: " + SystemErrorText(error);
+        ok = false;
+    }
+    if (!ok)
+        f.remove();
+    f.exists = false;
+    return ok;
+}
 
 struct OutputFolder::Impl {
     std::wstring root;
@@ -83,37 +191,12 @@ bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string
 bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
                          std::int32_t timeStamp, bool replace, std::string& reason) {
     const auto parts = core::EntryNameParts(entryName);
-    std::wstring path = impl_->root;
-    std::string walked;
-    // Each folder on the way checked, created where missing; a reparse point (a
-    // link or junction) is never entered.
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        walked += parts[i] + "\\";
-        path += L"\\" + Utf16FromUtf8(parts[i]);
-        DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            if (!CreateDirectoryW(path.c_str(), nullptr) &&
-                GetLastError() != ERROR_ALREADY_EXISTS) {
-                reason = "cannot create folder " + walked + ": " + LastError();
-                return false;
-            }
-            attributes = GetFileAttributesW(path.c_str());
-        }
-        if (attributes == INVALID_FILE_ATTRIBUTES ||
-            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            reason = walked + " is a file or a link where a folder must go; not followed";
-            return false;
-        }
-    }
+    std::wstring path;
+    if (!EnterFolders(impl_->root, parts, path, reason))
+        return false;
     const std::wstring leaf = Utf16FromUtf8(parts.back());
     const std::wstring target = path + L"\\" + leaf;
-    const DWORD existing = GetFileAttributesW(target.c_str());
-    Occupant occupant = Occupant::Nothing;
-    if (existing != INVALID_FILE_ATTRIBUTES)
-        occupant = (existing & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? Occupant::Link
-                   : (existing & FILE_ATTRIBUTE_DIRECTORY) != 0   ? Occupant::Folder
-                                                                  : Occupant::File;
+    const Occupant occupant = OccupantAt(target);
     if (!MayWriteAt(occupant, replace, reason))
         return false;
     const bool exists = occupant != Occupant::Nothing;
@@ -151,6 +234,29 @@ bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_
     if (!ok)
         DeleteFileW(created.c_str());
     return ok;
+}
+
+bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& file,
+                          std::string& reason) {
+    const auto parts = core::EntryNameParts(entryName);
+    EntryFile::Impl& f = *file.impl_;
+    f.remove();
+    std::wstring path;
+    if (!EnterFolders(impl_->root, parts, path, reason))
+        return false;
+    const std::wstring leaf = Utf16FromUtf8(parts.back());
+    f.target = path + L"\\" + leaf;
+    if (!MayWriteAt(OccupantAt(f.target), replace, reason))
+        return false;
+    f.hidden = path + L"\\" + ReplacementName(leaf);
+    f.file.reset(CreateFileW(f.hidden.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!f.file.valid()) {
+        reason = "cannot create: " + LastError();
+        return false;
+    }
+    f.exists = true;
+    return true;
 }
 
 }  // namespace pbo

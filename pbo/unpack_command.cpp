@@ -220,24 +220,39 @@ bool RemoveBlockers(const fs::path& folder, const UnpackPlan& plan) {
 
 // A damaged entry is never written under its own name, where it would look whole:
 // it is reported, and with --keep-damaged its contents, as far as they could be
-// read, are written as NAME.damaged.
+// read, are written as NAME.damaged. A streamed entry's contents are already in
+// `streamed`, under a hidden name: that file is kept under the marked name or
+// removed.
 void KeepDamaged(OutputFolder& output, const fs::path& archive, const core::EntryRecord& entry,
-                 const std::string& file, const ReadBlock& block, bool keep) {
+                 const std::string& file, const ReadBlock& block, EntryFile* streamed, bool keep) {
     const std::string damage = EscapedName(entry.name) + ": " + DescribeEntryDamage(block.result);
     if (!keep) {
+        if (streamed != nullptr)
+            streamed->discard();
         ReportError(archive, damage + "; not written (--keep-damaged keeps what was read as " +
                                  EscapedName(file) + kDamagedSuffix + ")");
         return;
     }
     const std::string marked = file + kDamagedSuffix;
     std::string reason;
-    if (output.write(marked, block.contents, entry.timeStamp, /*replace=*/false, reason))
+    const bool kept =
+        streamed != nullptr
+            ? streamed->finish(kDamagedSuffix, entry.timeStamp, /*replace=*/false, reason)
+            : output.write(marked, block.contents, entry.timeStamp, /*replace=*/false, reason);
+    if (kept)
         ReportError(archive, damage + "; what was read is kept as " + EscapedName(marked));
     else
         ReportError(archive, damage + "; cannot keep it as " + EscapedName(marked) + ": " + reason);
 }
 
 // Writes what the plan says, reading the blocks in order: the exit code.
+//
+// Entries up to kHeldAtMost are expanded ahead on other threads into buffers and
+// written from them here, which keeps archives of many small entries quick; larger
+// ones are expanded here, a chunk at a time, into a file under a hidden name that
+// takes the entry's name only once its checksum is known to be right, so memory
+// stays bounded whatever an entry's size. Entries not selected are stepped over,
+// not expanded, where the data sizes allow (read_ahead.h).
 int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path& folder,
                  const Options& options, const UnpackPlan& plan) {
     const std::span<const std::uint8_t> image = opened.image();
@@ -259,9 +274,31 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
     std::size_t written = 0;
     bool damaged = false;
     bool writeFailed = false;
+    auto failWrite = [&](const core::EntryRecord& entry) {
+        ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
+                                 Utf8FromPath(folder) + ": " + reason);
+        ReportNote("unpack stopped: " + std::to_string(written) + " of " +
+                   std::to_string(plan.writeCount()) + " entries written");
+        writeFailed = true;
+        return false;
+    };
+    EntryFile streamed;  // the streamed entry being written, if any
+    bool streaming = false;
+    auto open = [&](std::size_t index, ChunkSink& sink) {
+        if (!output.create(plan.files[index], plan.entries[index] == Plan::Replace, streamed,
+                           reason))
+            return failWrite(entries[index]);
+        streaming = true;
+        sink = [&, index](std::span<const std::uint8_t> bytes) {
+            return streamed.append(bytes, reason) || failWrite(entries[index]);
+        };
+        return true;
+    };
     auto writeOut = [&](std::size_t index, const ReadBlock& block) {
         const core::EntryRecord& entry = entries[index];
         const core::EntryResult& result = block.result;
+        EntryFile* const file = streaming ? &streamed : nullptr;
+        streaming = false;
         if (!plan.writes(index)) {
             if (result.status == core::EntryStatus::Damaged)
                 damaged = true;  // reported below with the entries it hides
@@ -269,24 +306,29 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
         }
         if (result.status != core::EntryStatus::Ok) {
             damaged = true;
-            KeepDamaged(output, archive, entry, plan.files[index], block, options.keepDamaged);
+            KeepDamaged(output, archive, entry, plan.files[index], block, file,
+                        options.keepDamaged);
             // A block that could not be read hides where the next one starts.
             return result.status != core::EntryStatus::Damaged;
         }
-        if (!output.write(plan.files[index], block.contents, entry.timeStamp,
-                          plan.entries[index] == Plan::Replace, reason)) {
-            ReportError(archive, EscapedName(entry.name) + ": cannot write under " +
-                                     Utf8FromPath(folder) + ": " + reason);
-            ReportNote("unpack stopped: " + std::to_string(written) + " of " +
-                       std::to_string(plan.writeCount()) + " entries written");
-            writeFailed = true;
-            return false;
-        }
+        const bool replace = plan.entries[index] == Plan::Replace;
+        const bool ok = file != nullptr ? file->finish("", entry.timeStamp, replace, reason)
+                                        : output.write(plan.files[index], block.contents,
+                                                       entry.timeStamp, replace, reason);
+        if (!ok)
+            return failWrite(entry);
         ++written;
         return true;
     };
+    ReadOptions reading;
+    reading.contents = Contents::Needed;
+    reading.wanted.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        reading.wanted[i] = plan.writes(i);
+    reading.open = open;
+    reading.tail = kToleratedTail;
     const BlocksRead read = ReadBlocksInOrder(image, entries, opened.reader().position(),
-                                              options.jobs, Contents::Needed, progress, writeOut);
+                                              options.jobs, reading, progress, writeOut);
     if (writeFailed)
         return kExitFailure;
     progress.finish();

@@ -72,7 +72,7 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         return true;
     };
     const BlocksRead read = ReadBlocksInOrder(image, entries, opened.reader().position(),
-                                              options.jobs, Contents::NotNeeded, progress, check);
+                                              options.jobs, ReadOptions{}, progress, check);
 
     // A damaged block hides where every later block starts: those entries count as
     // damaged too, though each is not named.

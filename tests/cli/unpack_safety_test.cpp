@@ -235,8 +235,9 @@ Bytes MixedArchive(const std::vector<MixedItem>& items) {
     return image;
 }
 
-// cat goes straight to an entry where the data sizes place it for certain, and
-// walks the blocks where they may not: the bytes are the entry's either way.
+// cat and a selective unpack go straight to an entry where the data sizes place it
+// for certain, and walk the blocks where they may not: the bytes are the entry's
+// either way.
 TEST(Cat, FindsTheEntryWhereverTheDataSizesPlaceIt) {
     using M = core::PackMethod;
     const Bytes big = support::corpus::Random(300000, 1), text = support::corpus::Text(9000, 2);
@@ -256,6 +257,12 @@ TEST(Cat, FindsTheEntryWhereverTheDataSizesPlaceIt) {
         {"stored after a compressed entry whose data size is too small",
          {{"c1", text, M::Compressed, -3}, {"t", want, M::Stored}}},
         {"after an empty compressed entry", {{"e", {}, M::Compressed}, {"t", want, M::Stored}}},
+        {"compressed after a compressed entry whose data size is too small",
+         {{"c1", text, M::Compressed, -3}, {"s", big, M::Stored}, {"t", want, M::Compressed}}},
+        {"before a compressed entry whose data size is too large",
+         {{"s", big, M::Stored}, {"t", want, M::Stored}, {"c1", text, M::Compressed, 5}}},
+        {"between compressed entries",
+         {{"c1", text, M::Compressed}, {"t", want, M::Compressed}, {"c2", text, M::Compressed}}},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -263,7 +270,44 @@ TEST(Cat, FindsTheEntryWhereverTheDataSizesPlaceIt) {
         const auto run = RunTool({"cat", (dir / "a.pbo").string(), "t"});
         EXPECT_EQ(run.exitCode, 0) << c.label << ": " << run.err;
         EXPECT_TRUE(run.out == std::string(want.begin(), want.end())) << c.label;
+        for (const char* jobs : {"1", "2"}) {
+            const auto unpack = RunTool(
+                {"unpack", "--jobs", jobs, (dir / "a.pbo").string(), (dir / jobs).string(), "t"});
+            EXPECT_EQ(unpack.exitCode, 0) << c.label << ": " << unpack.err;
+            EXPECT_EQ(FilesUnder(dir / jobs), std::vector<std::string>{"t"}) << c.label;
+            EXPECT_TRUE(ReadFile(dir / jobs / "t") == want) << c.label;
+        }
     }
+}
+
+// The blocks of entries not asked for are not expanded where the data sizes place
+// the entry for certain: a damaged token stream before it goes unread.
+TEST(Cat, StepsOverBlocksItNeedNotRead) {
+    using M = core::PackMethod;
+    const Bytes text = support::corpus::Text(9000, 2), want = support::corpus::Text(7000, 3);
+    Bytes image = MixedArchive({{"c1", text, M::Compressed},
+                                {"s", text, M::Stored},
+                                {"t", want, M::Compressed},
+                                {"u", text, M::Compressed}});
+    const Bytes c1Block = core::PackedDataBlock(text, M::Compressed);
+    const std::size_t dataStart = image.size() - 2 * c1Block.size() - text.size() -
+                                  core::PackedDataBlock(want, M::Compressed).size();
+    // c1's first token: a back-reference at distance 0.
+    image[dataStart] = 0;
+    image[dataStart + 1] = image[dataStart + 2] = 0;
+    TempDir dir;
+    WriteFile(dir / "a.pbo", image, 0);
+    const auto run = RunTool({"cat", (dir / "a.pbo").string(), "t"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == std::string(want.begin(), want.end()));
+    const auto unpack = RunTool({"unpack", (dir / "a.pbo").string(), (dir / "out").string(), "t"});
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{"t"});
+    EXPECT_TRUE(ReadFile(dir / "out" / "t") == want);
+    // The whole archive is read, and the damage found.
+    const auto all = RunTool({"unpack", (dir / "a.pbo").string(), (dir / "all").string()});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_NE(all.err.find("c1: damaged"), std::string::npos) << all.err;
 }
 
 }  // namespace
