@@ -93,22 +93,24 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
             const std::string name = EscapedName(reader.nextRecord().name);
             const core::EntryResult earlier = reader.skipNext(contents);
             if (earlier.status == core::EntryStatus::Damaged) {
-                ReportError(archive, name + ": " + DescribeEntryDamage(earlier));
-                ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
+                ReportError(archive, EscapedName(entries[index].name) +
+                                         " cannot be located: the entry " + name +
+                                         " before it is " + DescribeEntryDamage(earlier));
                 return kExitDamaged;
             }
         }
-        if (!reader.hasNext())
+        if (!reader.hasNext()) {
+            ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
             return kExitDamaged;
+        }
         result = reader.readNext(contents, EntryProgress(nullptr, 0));
     }
     if (result.status != core::EntryStatus::Ok) {
         ReportError(archive, EscapedName(entries[index].name) + ": " + DescribeEntryDamage(result));
         return kExitDamaged;
     }
-    UseBinaryStdout();
-    if (!contents.empty())
-        std::fwrite(contents.data(), 1, contents.size(), stdout);
+    if (!WriteStdout(contents))
+        return kExitFailure;
     return kExitOk;  // main checks that stdout took it all
 }
 

@@ -4,6 +4,8 @@
 // operand "-" stands for them, as it does for tar and zstd.
 
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,18 @@ bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason);
 // "\n" into "\r\n").
 void UseBinaryStdout();
 
-// Stdout flushed and checked: false (reported) when it could not be written, as
-// on a full device.
+// Writes `bytes` to stdout (binary): false, reported once with the system's
+// reason ("No space left on device"; on Windows the error the system gave the
+// write), when it cannot be written. Nothing more is reported about stdout then.
+bool WriteStdout(std::span<const std::uint8_t> bytes);
+
+// Copies the file at `path` to stdout in pieces of a fixed size. False when the
+// file cannot be read (`reason` says why) or stdout cannot be written (reported
+// by WriteStdout; `reason` left empty).
+bool CopyToStdout(const std::filesystem::path& path, std::string& reason);
+
+// Stdout flushed and checked: false (reported, unless a write already was) when it
+// could not be written, as on a full device.
 bool FinishStdout();
 
 }  // namespace pbo

@@ -311,7 +311,7 @@ TEST_P(NotAnArchive, IsCalledSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, NotAnArchive,
-    ::testing::Values(NotArchiveCase{"empty", {}, "empty file, not an archive"},
+    ::testing::Values(NotArchiveCase{"empty", {}, "not an archive (an empty file)"},
                       NotArchiveCase{"text",
                                      support::corpus::FromString("just some notes\nand more\n"),
                                      "not an archive"}),
