@@ -298,6 +298,12 @@ namespace {
 // one piece, whatever the archive's size); the file goes when this returns or
 // unwinds.
 int PackToStandardOutput(const std::string& folderText, const Options& options) {
+    // As tar and zstd do: an archive on a terminal is only noise.
+    if (IsTerminal(stdout)) {
+        ReportError("standard output",
+                    "is a terminal; send the archive to a file or a pipe instead");
+        return kExitFailure;
+    }
     std::error_code ec;
     const fs::path temporaryFolder = fs::temp_directory_path(ec);
     if (ec) {

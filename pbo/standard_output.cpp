@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "file_io.h"
@@ -15,7 +18,22 @@
 
 namespace pbo {
 
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    // A console, not any character device: _isatty() is true for NUL too.
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
 bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason) {
+    // An archive is never typed in: waiting for one would only look like a hang.
+    if (IsTerminal(stdin)) {
+        reason = "is a terminal; give an archive through a pipe or a redirection";
+        return false;
+    }
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif

@@ -4,6 +4,7 @@
 // operand "-" stands for them, as it does for tar and zstd.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -17,7 +18,11 @@ inline bool IsStandardStream(std::string_view operand) {
     return operand == "-";
 }
 
-// All of standard input, read as bytes; false (with the reason) when it cannot be read.
+// Whether `stream` (stdin, stdout) is a terminal.
+bool IsTerminal(std::FILE* stream);
+
+// All of standard input, read as bytes; false (with the reason) when it cannot be
+// read, or is a terminal.
 bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason);
 
 // Bytes written to stdout go out as they are (Windows would otherwise turn each

@@ -1,8 +1,11 @@
 // Packing real trees: what is left out and said, what is refused, and the pack
 // options (excludes, dry run, backups, auto storing, product block).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <sstream>
@@ -353,6 +356,34 @@ TEST(NothingToPack, IsWarnedAboutAndGivesAnEmptyArchive) {
         EXPECT_EQ(verify.exitCode, 0) << verify.err;
         EXPECT_EQ(verify.out, "0 entries, 0 bytes, 0 damaged\n");
     }
+}
+
+// As tar and zstd: an archive is neither awaited from a terminal (it would look
+// like a hang) nor poured onto one.
+TEST(StandardStreams, ATerminalIsNeitherReadNorWritten) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    RunSetup typing;
+    typing.stdinPath = ptsname(terminal);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "-"},
+                                                 {"verify", "-"},
+                                                 {"cat", "-", "a.txt"},
+                                                 {"unpack", "-", (dir / "out").string()}}) {
+        const auto run = RunTool(args, typing);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("standard input: is a terminal"), std::string::npos) << run.err;
+    }
+    RunSetup screen;
+    screen.stdoutPath = ptsname(terminal);
+    const auto pack = RunTool({"pack", (dir / "src").string(), "-"}, screen);
+    EXPECT_EQ(pack.exitCode, 2) << pack.err;
+    EXPECT_NE(pack.err.find("standard output: is a terminal"), std::string::npos) << pack.err;
+    close(terminal);
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
