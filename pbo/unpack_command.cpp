@@ -234,7 +234,8 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
     std::vector<std::string> conflicts;  // each named once, in entry order
     std::set<std::string> listed;
     std::set<std::string> blockers;
-    std::vector<std::string> links;  // links where folders must go: never replaced
+    // Links where folders must go, and folders where files must go: never replaced.
+    std::vector<std::string> links;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!plan.writes(i))
             continue;
@@ -258,6 +259,17 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
         }
         if (!OutputFolder::Exists(folder, plan.files[i]))
             continue;
+        // A folder where the entry's file must go holds files of its own: never
+        // replaced, even with --force.
+        if (OutputFolder::IsFolder(folder, plan.files[i])) {
+            if (listed.insert(plan.files[i]).second) {
+                conflicts.push_back(EscapedName(plan.files[i]) + " is a folder where the file " +
+                                    EscapedName(entries[i].name) + " must go");
+                links.push_back(conflicts.back());
+            }
+            plan.entries[i] = Plan::Existing;
+            continue;
+        }
         if (listed.insert(plan.files[i]).second)
             conflicts.push_back(EscapedName(plan.files[i]) + " exists");
         plan.entries[i] = options.force ? Plan::Replace : Plan::Existing;
@@ -272,7 +284,9 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
     if (options.force && !links.empty()) {
         for (const auto& conflict : links)
             ReportError(folder, conflict);
-        ReportNote("nothing written; a link is never followed or replaced, even with --force");
+        ReportNote(
+            "nothing written; a link is never followed or replaced, nor a folder replaced by a "
+            "file, even with --force (--keep skips their entries)");
         return false;
     }
     if (!conflicts.empty() && !options.force && !options.keep) {

@@ -137,6 +137,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWhereAFolderMustGo,
                              return std::string(param_info.param.label);
                          });
 
+// A folder where an entry's file must go holds files of its own: named before
+// anything is written and never replaced, --force or not; --keep skips the entry.
+TEST(FolderWhereAFileMustGo, IsNamedAndNeverReplaced) {
+    TempDir dir;
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, ScriptsArchive(), 0);
+    const fs::path out = dir / "out";
+    WriteFile(out / "a.txt" / "mine.txt", support::corpus::FromString("mine"), 0);
+    const auto before = FilesUnder(out);
+    for (const char* option : {"--force", "--jobs"}) {
+        std::vector<std::string> args = {"unpack", option, archive, out.string()};
+        if (option == std::string("--jobs"))
+            args.insert(args.begin() + 2, "2");
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << option << ": " << run.err;
+        EXPECT_NE(run.err.find("a.txt is a folder where the file a.txt must go"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(FilesUnder(out), before) << option;
+    }
+    const auto kept = RunTool({"unpack", "--keep", archive, out.string()});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{"a.txt/mine.txt", "scripts/init.sqf",
+                                                         "scripts/sub/x.sqf"}));
+}
+
 // An archive that holds a file and entries under a folder of the same name (as
 // this system compares names): no unpack can write both.
 struct FileAndFolderCase {
