@@ -329,6 +329,11 @@ int PackToStandardOutput(const std::string& folderText, const Options& options) 
 
 int PackFolder(const std::string& folderText, const std::string& archiveText,
                const Options& options) {
+    if (folderText.empty() || archiveText.empty()) {
+        ReportNote(std::string("pack: the ") + (folderText.empty() ? "folder's" : "archive's") +
+                   " name is empty; give one");
+        return kExitFailure;
+    }
     if (IsStandardStream(archiveText) && !options.dryRun)
         return PackToStandardOutput(folderText, options);
     const fs::path folder = PathFromUtf8(folderText);

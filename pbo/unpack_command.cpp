@@ -59,6 +59,10 @@ constexpr const char* kDamagedSuffix = ".damaged";
 // The folder to unpack into must be one, or not yet exist: false (reported) for a
 // file there, the archive itself above all.
 bool CheckFolderIsOne(const fs::path& archive, const fs::path& folder) {
+    if (folder.empty()) {
+        ReportError(archive, "the name of the folder to unpack into is empty; give one");
+        return false;
+    }
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (!fs::exists(status) || fs::is_directory(status))

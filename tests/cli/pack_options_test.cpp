@@ -94,6 +94,25 @@ TEST(SourceThatIsAFile, IsNamedAsAFile) {
     EXPECT_FALSE(fs::exists(dir / "o.pbo"));
 }
 
+// An empty word where a name must stand is refused by name, never a crash.
+TEST(EmptyNames, AreRefused) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
+    const auto archive = (dir / "o.pbo").string();
+    const std::vector<std::vector<std::string>> commands = {{"pack", (dir / "src").string(), ""},
+                                                            {"pack", "", archive}};
+    for (const auto& args : commands) {
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("name is empty; give one"), std::string::npos) << run.err;
+    }
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive}).exitCode, 0);
+    const auto unpack = RunTool({"unpack", archive, ""});
+    EXPECT_EQ(unpack.exitCode, 2) << unpack.err;
+    EXPECT_NE(unpack.err.find("name of the folder to unpack into is empty"), std::string::npos)
+        << unpack.err;
+}
+
 struct BadNameCase {
     const char* label;
     std::string fileName;
