@@ -68,6 +68,7 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
     core::ByteBuffer contents;
     core::EntryResult result;
     bool found = false;
+    bool told = false;
     auto take = [&](std::size_t i, ReadBlock& block) {
         if (i == index) {
             found = true;
@@ -76,22 +77,27 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
             return false;
         }
         if (block.result.status == core::EntryStatus::Damaged) {
-            ReportError(archive,
-                        EscapedName(entries[i].name) + ": " + DescribeEntryDamage(block.result));
-            ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
+            ReportError(archive, EscapedName(entries[index].name) +
+                                     " cannot be located: the entry " +
+                                     EscapedName(entries[i].name) + " before it is " +
+                                     DescribeEntryDamage(block.result));
+            told = true;
+            return false;
         }
         return true;
     };
     ReadBlocksInOrder(opened.image(), entries, reader.position(), 1, reading, noBar, take);
-    if (!found)
+    if (!found) {
+        if (!told)
+            ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
         return kExitDamaged;
+    }
     if (result.status != core::EntryStatus::Ok) {
         ReportError(archive, EscapedName(entries[index].name) + ": " + DescribeEntryDamage(result));
         return kExitDamaged;
     }
-    UseBinaryStdout();
-    if (!contents.empty())
-        std::fwrite(contents.data(), 1, contents.size(), stdout);
+    if (!WriteStdout(contents))
+        return kExitFailure;
     return kExitOk;  // main checks that stdout took it all
 }
 

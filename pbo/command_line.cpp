@@ -48,7 +48,8 @@ constexpr CommandForm kCommands[] = {
      "  replaces them, --keep leaves them and skips their entries; a file where a\n"
      "  folder must go is one of them. A damaged entry is never written under its\n"
      "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
-     "  exit 1, --force lets the later win. A product block goes to\n"
+     "  exit 1; a file and a folder of one name: nothing written (exit 2);\n"
+     "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
      "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
      "  N threads expand (default: one per processor).\n"},

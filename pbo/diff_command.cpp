@@ -3,8 +3,10 @@
 #include <map>
 #include <optional>
 
-#include "byte_buffer.h"
+#include "archive_checks.h"
+#include "chunked_token_decoder.h"
 #include "commands.h"
+#include "entry_stream.h"
 #include "exit_code.h"
 #include "native_names.h"
 #include "opened_archive.h"
@@ -21,23 +23,25 @@ namespace {
 // too weak for this (they only add the bytes up).
 struct Fingerprint {
     std::uint64_t size = 0;
-    std::uint64_t fnv = 0;
-    std::uint64_t mix = 0;
+    std::uint64_t fnv = 0xcbf29ce484222325ull;
+    std::uint64_t mix = 0x9e3779b97f4a7c15ull;
     bool operator==(const Fingerprint&) const = default;
+
+    // Takes in the next bytes of the entry: the same for any split into pieces.
+    void add(std::span<const std::uint8_t> bytes) {
+        size += bytes.size();
+        for (const std::uint8_t b : bytes) {
+            fnv = (fnv ^ b) * 0x100000001b3ull;
+            mix = (mix + b + 1) * 0xff51afd7ed558ccdull;
+            mix ^= mix >> 29;
+        }
+    }
 };
 
-Fingerprint FingerprintOf(std::span<const std::uint8_t> bytes) {
-    Fingerprint f{bytes.size(), 0xcbf29ce484222325ull, 0x9e3779b97f4a7c15ull};
-    for (const std::uint8_t b : bytes) {
-        f.fnv = (f.fnv ^ b) * 0x100000001b3ull;
-        f.mix = (f.mix + b + 1) * 0xff51afd7ed558ccdull;
-        f.mix ^= f.mix >> 29;
-    }
-    return f;
-}
-
 // Each entry's fingerprint by name; a later entry of one name stands for it, as
-// in an unpack. Nothing when the archive cannot be read to its end (reported).
+// in an unpack. The contents stream through the decoder's window, never held
+// whole, so memory stays small whatever the entries' sizes. Nothing when the
+// archive cannot be read to its end (reported).
 std::optional<std::map<std::string, Fingerprint>> ReadFingerprints(const std::string& archive,
                                                                    int& code) {
     const auto path = PathFromUtf8(archive);
@@ -45,20 +49,26 @@ std::optional<std::map<std::string, Fingerprint>> ReadFingerprints(const std::st
     code = opened.open(path, ShortHeader::Refuse);
     if (code != kExitOk)
         return std::nullopt;
-    core::ArchiveReader& reader = opened.reader();
-    std::map<std::string, Fingerprint> entries;
-    core::ByteBuffer contents;
-    while (reader.hasNext()) {
-        const std::string name = reader.nextRecord().name;
-        const core::EntryResult result = reader.readNext(contents, EntryProgress(nullptr, 0));
-        if (result.status != core::EntryStatus::Ok) {
-            ReportError(path, EscapedName(name) + ": " + DescribeEntryDamage(result));
+    const auto& entries = opened.header().entries;
+    core::SpanSource in(opened.image().subspan(opened.reader().position()));
+    core::ChunkedTokenDecoder decoder;
+    std::map<std::string, Fingerprint> fingerprints;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Fingerprint fingerprint;
+        const auto result = core::StreamEntryData(in, entries[i], decoder,
+                                                  [&](std::span<const std::uint8_t> bytes) {
+                                                      fingerprint.add(bytes);
+                                                      return true;
+                                                  });
+        if (result->status != core::EntryStatus::Ok) {
+            ReportError(path,
+                        EscapedName(entries[i].name) + ": " + BlockDamageText(entries, i, *result));
             code = kExitDamaged;
             return std::nullopt;
         }
-        entries[name] = FingerprintOf(contents);
+        fingerprints[entries[i].name] = fingerprint;
     }
-    return entries;
+    return fingerprints;
 }
 
 }  // namespace

@@ -62,6 +62,28 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
     return true;
 }
 
+InputFile::~InputFile() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool InputFile::open(const std::filesystem::path& path, std::string& reason) {
+    errno = 0;
+    file_ = Open(path, false);
+    if (file_ == nullptr)
+        reason = ReasonFromErrno(errno, "cannot open");
+    return file_ != nullptr;
+}
+
+bool InputFile::read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason) {
+    errno = 0;
+    got = std::fread(piece.data(), 1, piece.size(), file_);
+    if (got == piece.size() || !std::ferror(file_))
+        return true;
+    reason = ReasonFromErrno(errno, "read failed");
+    return false;
+}
+
 OutputFile::~OutputFile() {
     if (file_ != nullptr)
         std::fclose(file_);

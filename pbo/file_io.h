@@ -19,6 +19,22 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
 // The platform's text for an errno value, or `fallback` when there is none.
 std::string ReasonFromErrno(int error, const char* fallback);
 
+// A file read from its start in pieces; closed when it goes out of scope.
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool open(const std::filesystem::path& path, std::string& reason);
+    // Fills `piece` from the file: `got` is fewer bytes only at its end, 0 there.
+    bool read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
 // A file created afresh and written from its start; closed when it goes out of
 // scope. Write errors that the system reports only at the end surface in close().
 class OutputFile {

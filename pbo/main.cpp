@@ -1,8 +1,10 @@
 // pbo: lists, unpacks, packs and verifies .pbo archives from the command line.
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "command_line.h"
 #include "exit_code.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
         return kExitInterrupted;
     } catch (const std::bad_alloc&) {
         ReportNote("out of memory");
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        // A failure no command foresaw still gets a message and exit 2, not an abort.
+        ReportNote(std::string("cannot go on: ") + error.what());
         return kExitFailure;
     }
     if (!FinishStdout() && code == kExitOk)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "archive_checks.h"
 #include "exit_code.h"
 #include "native_names.h"
 #include "report.h"
@@ -17,11 +18,14 @@ int OpenedArchive::open(const std::filesystem::path& path, ShortHeader shortHead
         ReportError(piped ? "standard input" : path, reason);
         return kExitFailure;
     }
-    if (image().empty()) {
-        ReportError(piped ? "standard input" : path, "empty file, not an archive");
+    reader_.emplace(image());
+    if (const std::string why =
+            NotAnArchiveReason(image(), reader_->header(), reader_->headerStatus());
+        !why.empty()) {
+        reader_.reset();
+        ReportError(piped ? "standard input" : path, "not an archive (" + why + ")");
         return kExitDamaged;
     }
-    reader_.emplace(image());
     if (shortHeader == ShortHeader::Refuse &&
         reader_->headerStatus() == core::HeaderStatus::Truncated) {
         ReportError(path, DescribeTruncatedHeader(reader_->header()));

@@ -22,10 +22,11 @@ enum class ShortHeader {
 
 class OpenedArchive {
   public:
-    // kExitOk, or the exit code after reporting why not (kExitFailure when the file
-    // cannot be read, kExitDamaged for an empty file or a refused short header).
-    // The header is read whenever the file could be mapped, so a refused short
-    // header can still be described. The path "-" reads standard input whole.
+    // kExitOk, or the exit code after reporting why not, in one message
+    // (kExitFailure when the file cannot be read, kExitDamaged for a file that is
+    // not an archive, archive_checks.h, or a refused short header). The header is
+    // read whenever the file is an archive, so a refused short header can still be
+    // described. The path "-" reads standard input whole.
     int open(const std::filesystem::path& path, ShortHeader shortHeader);
 
     bool headerRead() const { return reader_.has_value(); }

@@ -55,6 +55,10 @@ class OutputFolder {
     // Works before open() as well, from the path alone.
     static bool Exists(const std::filesystem::path& root, std::string_view entryName);
 
+    // Whether a folder (not a link to one) stands at the entry's place, where its
+    // file must go: never replaced by a file. Works before open() as well.
+    static bool IsFolder(const std::filesystem::path& root, std::string_view entryName);
+
     // What stands where one of the entry's folders must go, when that is not a
     // folder: a file or a link (never followed). Its relative name ("\"
     // separators) and `link` set, or an empty name when every folder on the way

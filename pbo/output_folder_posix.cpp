@@ -218,6 +218,13 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
                      AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool OutputFolder::IsFolder(const std::filesystem::path& root, std::string_view entryName) {
+    struct stat info {};
+    return ::fstatat(AT_FDCWD, (root / PosixRelative(entryName)).c_str(), &info,
+                     AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
                                         std::string_view entryName, bool& link) {
     const auto parts = core::EntryNameParts(entryName);

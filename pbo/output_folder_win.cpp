@@ -156,6 +156,13 @@ bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view en
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool OutputFolder::IsFolder(const std::filesystem::path& root, std::string_view entryName) {
+    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(entryName));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
                                         std::string_view entryName, bool& link) {
     const auto parts = core::EntryNameParts(entryName);

@@ -269,6 +269,16 @@ bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
     return false;
 }
 
+// Why a pack has no file to take: an archive of no entries is sound, but seldom
+// what was meant.
+std::string NothingToPackText(const std::vector<LeftOutItem>& leftOut) {
+    const bool excluded = std::any_of(leftOut.begin(), leftOut.end(), [](const LeftOutItem& item) {
+        return item.kind == LeftOutKind::Excluded;
+    });
+    return std::string(excluded ? "every file is excluded" : "no files to pack") +
+           "; the archive has no entries";
+}
+
 void PrintDryRun(const ScanResult& scan, const std::string& archive) {
     std::uint64_t total = 0;
     for (const auto& f : scan.files) {
@@ -284,9 +294,16 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
 namespace {
 
 // The archive's header is written last, over its start, so it is packed into a
-// file in the temporary folder first and then copied out whole; the file goes
-// when this returns or unwinds.
+// file in the temporary folder first and then copied out in pieces (memory stays
+// one piece, whatever the archive's size); the file goes when this returns or
+// unwinds.
 int PackToStandardOutput(const std::string& folderText, const Options& options) {
+    // As tar and zstd do: an archive on a terminal is only noise.
+    if (IsTerminal(stdout)) {
+        ReportError("standard output",
+                    "is a terminal; send the archive to a file or a pipe instead");
+        return kExitFailure;
+    }
     std::error_code ec;
     const fs::path temporaryFolder = fs::temp_directory_path(ec);
     if (ec) {
@@ -299,15 +316,12 @@ int PackToStandardOutput(const std::string& folderText, const Options& options) 
     const int code = PackFolder(folderText, Utf8FromPath(staged.path()), toFile);
     if (code != kExitOk)
         return code;
-    std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!ReadWholeFile(staged.path(), bytes, reason)) {
-        ReportError(staged.path(), reason);
+    if (!CopyToStdout(staged.path(), reason)) {
+        if (!reason.empty())
+            ReportError(staged.path(), reason);
         return kExitFailure;
     }
-    UseBinaryStdout();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
-        return kExitFailure;  // main reports why when it flushes stdout
     return kExitOk;
 }
 
@@ -315,6 +329,11 @@ int PackToStandardOutput(const std::string& folderText, const Options& options) 
 
 int PackFolder(const std::string& folderText, const std::string& archiveText,
                const Options& options) {
+    if (folderText.empty() || archiveText.empty()) {
+        ReportNote(std::string("pack: the ") + (folderText.empty() ? "folder's" : "archive's") +
+                   " name is empty; give one");
+        return kExitFailure;
+    }
     if (IsStandardStream(archiveText) && !options.dryRun)
         return PackToStandardOutput(folderText, options);
     const fs::path folder = PathFromUtf8(folderText);
@@ -369,6 +388,8 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     ReportLeftOut(folder, scan.leftOut, options.verbose);
     if (!CheckNames(scan, folder))
         return kExitFailure;
+    if (scan.files.empty())
+        ReportWarning(folder, NothingToPackText(scan.leftOut));
 
     std::vector<std::uint8_t> productBlock;
     const fs::path sidecar = folder / kProductBlockFile;

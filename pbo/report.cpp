@@ -44,10 +44,10 @@ std::string EscapedName(std::string_view name) {
 }
 
 std::string DescribeTruncatedHeader(const core::Header& header) {
-    if (header.entries.empty())
-        return "not an archive (no entry list: the file ends inside the first record)";
+    if (header.entries.empty())  // after a product block: without one, no archive
+        return "damaged: the file ends inside the first entry record";
     return "damaged: the header ends without its end record, after " +
-           std::to_string(header.entries.size()) + " entries";
+           Counted(header.entries.size(), "entry", "entries");
 }
 
 std::string DescribeEntryDamage(const core::EntryResult& result) {

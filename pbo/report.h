@@ -24,8 +24,8 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 // bytes, UTF-8 included, stand as they are.
 std::string EscapedName(std::string_view name);
 
-// Why a header could not be read to its end: "not an archive" when not even one
-// whole entry record came before the image ended, else "damaged: ...".
+// Why a header could not be read to its end: "damaged: ...". (A file without a
+// product block that ends inside its first record is no archive: archive_checks.h.)
 std::string DescribeTruncatedHeader(const core::Header& header);
 
 // Why an entry failed its read or its checksum test, for a message that names it.

@@ -56,6 +56,24 @@ struct UnpackPlan {
 constexpr std::size_t kNamedAtMost = 20;
 constexpr const char* kDamagedSuffix = ".damaged";
 
+// The folder to unpack into must be one, or not yet exist: false (reported) for a
+// file there, the archive itself above all.
+bool CheckFolderIsOne(const fs::path& archive, const fs::path& folder) {
+    if (folder.empty()) {
+        ReportError(archive, "the name of the folder to unpack into is empty; give one");
+        return false;
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (!fs::exists(status) || fs::is_directory(status))
+        return true;
+    if (fs::equivalent(folder, archive, ec))
+        ReportError(folder, "is the archive itself; name a folder to unpack into");
+    else
+        ReportError(folder, "is a file, not a folder; name a folder to unpack into");
+    return false;
+}
+
 // Entries the patterns select; false (reported) when a pattern matches none.
 bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std::string>& patterns,
             const fs::path& archive, UnpackPlan& plan) {
@@ -63,11 +81,17 @@ bool Select(const std::vector<core::EntryRecord>& entries, const std::vector<std
         std::fill(plan.entries.begin(), plan.entries.end(), Plan::Write);
         return true;
     }
+    // Archives come from Windows, where letter case does not tell names apart:
+    // beyond ASCII too ("ÜBER.txt" selects "über.txt", as cat finds it).
+    std::vector<std::string> folded;
+    folded.reserve(entries.size());
+    for (const auto& entry : entries)
+        folded.push_back(CaseFoldedName(entry.name));
     for (const auto& pattern : patterns) {
         bool matched = false;
+        const std::string foldedPattern = CaseFoldedName(pattern);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            // Archives come from Windows, where letter case does not tell names apart.
-            if (MatchesEntry(pattern, entries[i].name, /*ignoreCase=*/true)) {
+            if (MatchesEntry(foldedPattern, folded[i], /*ignoreCase=*/false)) {
                 plan.entries[i] = Plan::Write;
                 matched = true;
             }
@@ -138,6 +162,74 @@ void CheckNames(const std::vector<core::EntryRecord>& entries, const fs::path& a
     }
 }
 
+// An entry that is a file where later or earlier entries need a folder of its name
+// (`scripts` beside `scripts\a.sqf`; on Windows `Scripts` too) could never be
+// written beside them: checked before anything is written. Without --force each
+// such name is reported and false is given (nothing written); with --force the
+// later in the archive wins, as for entries of one name: the file when it comes
+// after every entry under its folder, else those entries, and the loser is left
+// out with a warning.
+bool CheckFileFolderClashes(const std::vector<core::EntryRecord>& entries, const fs::path& archive,
+                            const Options& options, UnpackPlan& plan) {
+    const auto key = [](const std::string& name) {
+        return kNamesIgnoreCase ? CaseFoldedName(name) : name;
+    };
+    std::map<std::string, std::size_t> fileOfName;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (plan.writes(i))
+            fileOfName[key(plan.files[i])] = i;
+    // For each file that stands where a folder must go: the entries under it.
+    std::map<std::size_t, std::vector<std::size_t>> under;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        if (!plan.writes(j))
+            continue;
+        const std::string& name = plan.files[j];
+        for (std::size_t cut = name.find('\\'); cut != std::string::npos;
+             cut = name.find('\\', cut + 1)) {
+            if (const auto file = fileOfName.find(key(name.substr(0, cut)));
+                file != fileOfName.end()) {
+                under[file->second].push_back(j);
+                break;  // a name is in the way of one folder at most once
+            }
+        }
+    }
+    if (under.empty())
+        return true;
+    for (const auto& [file, inside] : under) {
+        const std::string fileName = EscapedName(entries[file].name);
+        const std::string folderEntry = EscapedName(entries[inside.front()].name);
+        const std::string others =
+            inside.size() == 1
+                ? ""
+                : " and " + Counted(inside.size() - 1, "other entry", "other entries");
+        const std::string clash = "entry " + fileName + " (entry " + std::to_string(file + 1) +
+                                  ") is a file where " + folderEntry + " (entry " +
+                                  std::to_string(inside.front() + 1) + ")" + others +
+                                  " must have a folder of that name";
+        if (!options.force) {
+            ReportError(archive, clash);
+            continue;
+        }
+        const bool fileWins = file > inside.back();
+        if (fileWins) {
+            for (const std::size_t j : inside)
+                plan.entries[j] = Plan::Skip;
+        } else {
+            plan.entries[file] = Plan::Skip;
+        }
+        ReportWarning(archive, clash + "; the later wins, " +
+                                   (fileWins ? "the file: the entries under the folder are"
+                                             : "the folder: the file is") +
+                                   " left out (--force)");
+    }
+    if (options.force)
+        return true;
+    ReportNote(
+        "nothing written; a file and a folder of one name cannot stand side by side "
+        "(--force: the later in the archive wins)");
+    return false;
+}
+
 // Nothing already in the folder is overwritten unless asked: checked for every
 // entry before the first file is written, so that a refusal leaves the folder as
 // it was. False (reported) when existing files stop the unpack.
@@ -146,7 +238,8 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
     std::vector<std::string> conflicts;  // each named once, in entry order
     std::set<std::string> listed;
     std::set<std::string> blockers;
-    std::vector<std::string> links;  // links where folders must go: never replaced
+    // Links where folders must go, and folders where files must go: never replaced.
+    std::vector<std::string> links;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!plan.writes(i))
             continue;
@@ -170,6 +263,17 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
         }
         if (!OutputFolder::Exists(folder, plan.files[i]))
             continue;
+        // A folder where the entry's file must go holds files of its own: never
+        // replaced, even with --force.
+        if (OutputFolder::IsFolder(folder, plan.files[i])) {
+            if (listed.insert(plan.files[i]).second) {
+                conflicts.push_back(EscapedName(plan.files[i]) + " is a folder where the file " +
+                                    EscapedName(entries[i].name) + " must go");
+                links.push_back(conflicts.back());
+            }
+            plan.entries[i] = Plan::Existing;
+            continue;
+        }
         if (listed.insert(plan.files[i]).second)
             conflicts.push_back(EscapedName(plan.files[i]) + " exists");
         plan.entries[i] = options.force ? Plan::Replace : Plan::Existing;
@@ -184,7 +288,9 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
     if (options.force && !links.empty()) {
         for (const auto& conflict : links)
             ReportError(folder, conflict);
-        ReportNote("nothing written; a link is never followed or replaced, even with --force");
+        ReportNote(
+            "nothing written; a link is never followed or replaced, nor a folder replaced by a "
+            "file, even with --force (--keep skips their entries)");
         return false;
     }
     if (!conflicts.empty() && !options.force && !options.keep) {
@@ -223,9 +329,12 @@ bool RemoveBlockers(const fs::path& folder, const UnpackPlan& plan) {
 // read, are written as NAME.damaged. A streamed entry's contents are already in
 // `streamed`, under a hidden name: that file is kept under the marked name or
 // removed.
-void KeepDamaged(OutputFolder& output, const fs::path& archive, const core::EntryRecord& entry,
+void KeepDamaged(OutputFolder& output, const fs::path& archive,
+                 const std::vector<core::EntryRecord>& entries, std::size_t index,
                  const std::string& file, const ReadBlock& block, EntryFile* streamed, bool keep) {
-    const std::string damage = EscapedName(entry.name) + ": " + DescribeEntryDamage(block.result);
+    const core::EntryRecord& entry = entries[index];
+    const std::string damage =
+        EscapedName(entry.name) + ": " + BlockDamageText(entries, index, block.result);
     if (!keep) {
         if (streamed != nullptr)
             streamed->discard();
@@ -294,19 +403,28 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
         };
         return true;
     };
+    bool restTold = false;  // a cut or unreadable block told, with the entries after it
     auto writeOut = [&](std::size_t index, const ReadBlock& block) {
         const core::EntryRecord& entry = entries[index];
         const core::EntryResult& result = block.result;
         EntryFile* const file = streaming ? &streamed : nullptr;
         streaming = false;
-        if (!plan.writes(index)) {
-            if (result.status == core::EntryStatus::Damaged)
-                damaged = true;  // reported below with the entries it hides
-            return true;
+        const bool hidesRest =
+            EndsInsideBlock(result) || result.status == core::EntryStatus::Damaged;
+        if (!plan.writes(index) || (restTold && result.status != core::EntryStatus::Ok)) {
+            if (file != nullptr)
+                file->discard();
+            if (result.status == core::EntryStatus::Damaged && !restTold)
+                ReportError(archive, EscapedName(entry.name) + ": " +
+                                         BlockDamageText(entries, index, result));
+            damaged = damaged || result.status == core::EntryStatus::Damaged || restTold;
+            restTold = restTold || result.status == core::EntryStatus::Damaged;
+            return result.status != core::EntryStatus::Damaged;
         }
         if (result.status != core::EntryStatus::Ok) {
             damaged = true;
-            KeepDamaged(output, archive, entry, plan.files[index], block, file,
+            restTold = hidesRest;
+            KeepDamaged(output, archive, entries, index, plan.files[index], block, file,
                         options.keepDamaged);
             // A block that could not be read hides where the next one starts.
             return result.status != core::EntryStatus::Damaged;
@@ -333,8 +451,10 @@ int WriteEntries(OpenedArchive& opened, const fs::path& archive, const fs::path&
         return kExitFailure;
     progress.finish();
     const std::size_t unread = entries.size() - read.located;
-    if (unread > 0) {
-        ReportError(archive, Counted(unread, "entry", "entries") + " after it cannot be located");
+    if (restTold) {
+        damaged = true;  // told with the block that hides them
+    } else if (unread > 0) {
+        ReportError(archive, Counted(unread, "entry", "entries") + " cannot be located");
         damaged = true;
     } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
         ReportError(archive, LeftoverText(leftover));
@@ -354,6 +474,8 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
     OpenedArchive opened;
     if (const int code = opened.open(archive, ShortHeader::Refuse); code != kExitOk)
         return code;
+    if (!CheckFolderIsOne(archive, folder))
+        return kExitFailure;
     const auto& entries = opened.header().entries;
 
     UnpackPlan plan(entries);
@@ -367,7 +489,8 @@ int UnpackArchive(const std::string& archiveText, const std::string& folderText,
                                        EscapedName(plan.files[i]) +
                                        ": its name is the tool's own, and pack takes it back");
     }
-    if (!CheckExisting(entries, folder, options, plan) || !RemoveBlockers(folder, plan))
+    if (!CheckFileFolderClashes(entries, archive, options, plan) ||
+        !CheckExisting(entries, folder, options, plan) || !RemoveBlockers(folder, plan))
         return kExitFailure;
     const int code = WriteEntries(opened, archive, folder, options, plan);
     if (code != kExitOk && code != kExitDamaged)

@@ -43,9 +43,31 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         }
     }
 
+    // A file where other entries need a folder of its name: one of them cannot be
+    // unpacked, as with entries of one name.
+    std::size_t fileFolderClashes = 0;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const std::string& name = entries[j].name;
+        for (std::size_t cut = name.find('\\'); cut != std::string::npos;
+             cut = name.find('\\', cut + 1)) {
+            const auto file = firstOfName.find(name.substr(0, cut));
+            if (file == firstOfName.end())
+                continue;
+            ++fileFolderClashes;
+            ReportError(path, EscapedName(name) + ": entry " + std::to_string(j + 1) +
+                                  " needs a folder where entry " +
+                                  std::to_string(file->second + 1) +
+                                  " is a file of that name; only one of them can be unpacked");
+            break;
+        }
+    }
+
     ProgressBar progress(core::ExpandedTotal(opened.header()), options.progress);
     std::uint64_t bytes = 0;
     std::size_t damaged = 0, badNames = 0;
+    // The file ended inside a block, or a block could not be read through: said
+    // once, with the entries after it, which are not named again.
+    bool restTold = false;
     auto check = [&](std::size_t i, const ReadBlock& block) {
         const core::EntryRecord& entry = entries[i];
         const std::string name = EscapedName(entry.name);
@@ -57,7 +79,10 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         bytes += block.contentBytes;
         if (block.result.status != core::EntryStatus::Ok) {
             ++damaged;
-            ReportError(path, name + ": " + DescribeEntryDamage(block.result));
+            if (!restTold)
+                ReportError(path, name + ": " + BlockDamageText(entries, i, block.result));
+            restTold = restTold || EndsInsideBlock(block.result) ||
+                       block.result.status == core::EntryStatus::Damaged;
             return true;
         }
         // The reader finds a compressed block's end by expanding it; the header's
@@ -75,11 +100,12 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
                                               options.jobs, ReadOptions{}, progress, check);
 
     // A damaged block hides where every later block starts: those entries count as
-    // damaged too, though each is not named.
+    // damaged too, told with it and not named.
     const std::size_t unread = entries.size() - read.located;
     if (unread > 0) {
-        ReportError(path, Counted(unread, "entry", "entries") + " after it cannot be located");
         damaged += unread;
+    } else if (restTold) {
+        // What follows a block that is cut or unreadable belongs to no known place.
     } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
         ReportError(path, LeftoverText(leftover));
         ++damaged;
@@ -94,8 +120,14 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
                   << Counted(badNames, "name that cannot be a file", "names that cannot be files");
     if (duplicates > 0)
         std::cout << ", " << Counted(duplicates, "duplicate name", "duplicate names");
+    if (fileFolderClashes > 0)
+        std::cout << ", "
+                  << Counted(fileFolderClashes, "entry under a file's name",
+                             "entries under a file's name");
     std::cout << '\n';
-    return damaged == 0 && badNames == 0 && duplicates == 0 ? kExitOk : kExitDamaged;
+    return damaged == 0 && badNames == 0 && duplicates == 0 && fileFolderClashes == 0
+               ? kExitOk
+               : kExitDamaged;
 }
 
 }  // namespace

@@ -311,7 +311,7 @@ TEST_P(NotAnArchive, IsCalledSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, NotAnArchive,
-    ::testing::Values(NotArchiveCase{"empty", {}, "empty file, not an archive"},
+    ::testing::Values(NotArchiveCase{"empty", {}, "not an archive (an empty file)"},
                       NotArchiveCase{"text",
                                      support::corpus::FromString("just some notes\nand more\n"),
                                      "not an archive"}),
@@ -413,6 +413,32 @@ TEST(Diff, NamesWhatWasAddedRemovedAndChanged) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.label << ": " << run.err;
         EXPECT_EQ(run.out, c.out) << c.label;
     }
+}
+
+// Entries many times the decoder's window, compared as they stream: a change in
+// the last byte is found, the same bytes stored or compressed are the same.
+TEST(Diff, ComparesLargeEntriesAsTheyStream) {
+    const Bytes big = support::corpus::Text(3 << 20, 7);
+    Bytes lastChanged = big;
+    lastChanged.back() ^= 1;
+    Bytes firstChanged = big;
+    firstChanged.front() ^= 1;
+    TempDir dir;
+    const std::vector<core::PackItem> before{{"big.bin", big, 0}, {"z.txt", big, 0}};
+    WriteFile(dir / "a.pbo", BuildArchive(before, core::PackMethod::Compressed), 0);
+    WriteFile(dir / "same.pbo", BuildArchive(before, core::PackMethod::Stored), 0);
+    WriteFile(dir / "changed.pbo",
+              BuildArchive(std::vector<core::PackItem>{{"big.bin", lastChanged, 0},
+                                                       {"z.txt", firstChanged, 0}},
+                           core::PackMethod::Compressed),
+              0);
+    const auto same = RunTool({"diff", (dir / "a.pbo").string(), (dir / "same.pbo").string()});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+    const auto changed =
+        RunTool({"diff", (dir / "same.pbo").string(), (dir / "changed.pbo").string()});
+    EXPECT_EQ(changed.exitCode, 1) << changed.err;
+    EXPECT_EQ(changed.out, "M big.bin\nM z.txt\n0 added, 0 removed, 2 changed\n");
 }
 
 TEST(Diff, ADamagedArchiveIsReportedNotCompared) {

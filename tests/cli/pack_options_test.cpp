@@ -1,8 +1,11 @@
 // Packing real trees: what is left out and said, what is refused, and the pack
 // options (excludes, dry run, backups, auto storing, product block).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <sstream>
@@ -89,6 +92,25 @@ TEST(SourceThatIsAFile, IsNamedAsAFile) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("is a file, not a folder"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+}
+
+// An empty word where a name must stand is refused by name, never a crash.
+TEST(EmptyNames, AreRefused) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
+    const auto archive = (dir / "o.pbo").string();
+    const std::vector<std::vector<std::string>> commands = {{"pack", (dir / "src").string(), ""},
+                                                            {"pack", "", archive}};
+    for (const auto& args : commands) {
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("name is empty; give one"), std::string::npos) << run.err;
+    }
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive}).exitCode, 0);
+    const auto unpack = RunTool({"unpack", archive, ""});
+    EXPECT_EQ(unpack.exitCode, 2) << unpack.err;
+    EXPECT_NE(unpack.err.find("name of the folder to unpack into is empty"), std::string::npos)
+        << unpack.err;
 }
 
 struct BadNameCase {
@@ -243,6 +265,43 @@ TEST(UnpackSelection, AFolderNameSelectsEverythingUnderIt) {
               (std::vector<std::string>{"scripts/ai/think.sqs", "scripts/init.sqs"}));
 }
 
+// As cat finds an entry: letter case is ignored beyond ASCII too.
+TEST(UnpackSelection, IgnoresLetterCaseBeyondAscii) {
+    TempDir dir;
+    WriteFile(dir / "src" / "über" / "ärger.txt", support::corpus::FromString("a"), 0);
+    WriteFile(dir / "src" / "other.txt", support::corpus::FromString("o"), 0);
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
+    for (const char* pattern : {"ÜBER", "Über/ÄRGER.TXT", "*/Ä*"}) {
+        fs::remove_all(dir / "out");
+        const auto run =
+            RunTool({"unpack", (dir / "o.pbo").string(), (dir / "out").string(), pattern});
+        EXPECT_EQ(run.exitCode, 0) << pattern << ": " << run.err;
+        EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"über/ärger.txt"})) << pattern;
+    }
+    const auto cat = RunTool({"cat", (dir / "o.pbo").string(), "ÜBER/ÄRGER.TXT"});
+    EXPECT_EQ(cat.out, "a");
+}
+
+// A file where the folder to unpack into must go, the archive itself above all,
+// is named as what it is before anything is read or written.
+TEST(UnpackFolder, ThatIsAFileIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    const auto archive = (dir / "a.pbo").string();
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive}).exitCode, 0);
+    const Bytes before = ReadFile(archive);
+    const auto itself = RunTool({"unpack", archive, archive});
+    EXPECT_EQ(itself.exitCode, 2);
+    EXPECT_EQ(itself.err,
+              "pbo: " + archive + ": is the archive itself; name a folder to unpack into\n");
+    EXPECT_EQ(ReadFile(archive), before);
+    WriteFile(dir / "notes.txt", support::corpus::FromString("mine"), 0);
+    const auto file = RunTool({"unpack", "--force", archive, (dir / "notes.txt").string()});
+    EXPECT_EQ(file.exitCode, 2);
+    EXPECT_NE(file.err.find("notes.txt: is a file, not a folder"), std::string::npos) << file.err;
+    EXPECT_EQ(ReadFile(dir / "notes.txt"), support::corpus::FromString("mine"));
+}
+
 TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
     TempDir dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
@@ -288,8 +347,62 @@ TEST(StandardStreams, DashIsStandardInputOrOutput) {
     empty.stdinPath = "/dev/null";
     const auto nothing = RunTool({"list", "-"}, empty);
     EXPECT_EQ(nothing.exitCode, 1);
-    EXPECT_NE(nothing.err.find("standard input: empty file, not an archive"), std::string::npos)
+    EXPECT_NE(nothing.err.find("standard input: not an archive (an empty file)"), std::string::npos)
         << nothing.err;
+}
+
+// Nothing to pack is sound, an archive of no entries, but seldom meant: said.
+TEST(NothingToPack, IsWarnedAboutAndGivesAnEmptyArchive) {
+    TempDir dir;
+    fs::create_directories(dir / "empty");
+    WriteFile(dir / "all_excluded" / "a.bak", support::corpus::FromString("abc"), 0);
+    WriteFile(dir / "all_excluded" / "sub" / "b.bak", support::corpus::FromString("abc"), 0);
+    const struct {
+        const char* folder;
+        const char* says;
+    } cases[] = {{"empty", "no files to pack"}, {"all_excluded", "every file is excluded"}};
+    for (const auto& c : cases) {
+        const auto archive = (dir / (std::string(c.folder) + ".pbo")).string();
+        const auto run =
+            RunTool({"pack", "--exclude", "*.bak", (dir / c.folder).string(), archive});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(std::string("warning: ") + (dir / c.folder).string() + ": " +
+                               c.says + "; the archive has no entries"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(archive), Bytes(21, 0));  // the end record alone
+        const auto verify = RunTool({"verify", archive});
+        EXPECT_EQ(verify.exitCode, 0) << verify.err;
+        EXPECT_EQ(verify.out, "0 entries, 0 bytes, 0 damaged\n");
+    }
+}
+
+// As tar and zstd: an archive is neither awaited from a terminal (it would look
+// like a hang) nor poured onto one.
+TEST(StandardStreams, ATerminalIsNeitherReadNorWritten) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    TempDir dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
+    RunSetup typing;
+    typing.stdinPath = ptsname(terminal);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "-"},
+                                                 {"verify", "-"},
+                                                 {"cat", "-", "a.txt"},
+                                                 {"unpack", "-", (dir / "out").string()}}) {
+        const auto run = RunTool(args, typing);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("standard input: is a terminal"), std::string::npos) << run.err;
+    }
+    RunSetup screen;
+    screen.stdoutPath = ptsname(terminal);
+    const auto pack = RunTool({"pack", (dir / "src").string(), "-"}, screen);
+    EXPECT_EQ(pack.exitCode, 2) << pack.err;
+    EXPECT_NE(pack.err.find("standard output: is a terminal"), std::string::npos) << pack.err;
+    close(terminal);
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
@@ -394,8 +507,10 @@ TEST(ProductBlock, ThatIsNotOneIsRefused) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("not a product block"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "o.pbo"));
+    // Nor is it taken for a product block anywhere else: it is no archive at all.
     const auto none = RunTool({"info", (dir / "short.bin").string()});
-    EXPECT_NE(none.out.find("product block:  none"), std::string::npos) << none.out;
+    EXPECT_EQ(none.out.find("product block:"), std::string::npos) << none.out;
+    EXPECT_NE(none.err.find("short.bin: not an archive"), std::string::npos) << none.err;
 }
 
 }  // namespace

@@ -137,5 +137,96 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWhereAFolderMustGo,
                              return std::string(param_info.param.label);
                          });
 
+// A folder where an entry's file must go holds files of its own: named before
+// anything is written and never replaced, --force or not; --keep skips the entry.
+TEST(FolderWhereAFileMustGo, IsNamedAndNeverReplaced) {
+    TempDir dir;
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, ScriptsArchive(), 0);
+    const fs::path out = dir / "out";
+    WriteFile(out / "a.txt" / "mine.txt", support::corpus::FromString("mine"), 0);
+    const auto before = FilesUnder(out);
+    for (const char* option : {"--force", "--jobs"}) {
+        std::vector<std::string> args = {"unpack", option, archive, out.string()};
+        if (option == std::string("--jobs"))
+            args.insert(args.begin() + 2, "2");
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << option << ": " << run.err;
+        EXPECT_NE(run.err.find("a.txt is a folder where the file a.txt must go"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(FilesUnder(out), before) << option;
+    }
+    const auto kept = RunTool({"unpack", "--keep", archive, out.string()});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{"a.txt/mine.txt", "scripts/init.sqf",
+                                                         "scripts/sub/x.sqf"}));
+}
+
+// An archive that holds a file and entries under a folder of the same name (as
+// this system compares names): no unpack can write both.
+struct FileAndFolderCase {
+    const char* label;
+    std::vector<std::string> names;   // in archive order, beside "b.txt" at the end
+    bool clash;                       // on this system
+    std::vector<std::string> forced;  // what --force writes: the later wins
+};
+
+void PrintTo(const FileAndFolderCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FileAndFolderOfOneName : public ::testing::TestWithParam<FileAndFolderCase> {};
+
+TEST_P(FileAndFolderOfOneName, IsNamedAndNothingIsWritten) {
+    const auto& c = GetParam();
+    TempDir dir;
+    std::vector<core::PackItem> items;
+    for (const auto& name : c.names)
+        items.push_back({name, support::corpus::FromString(name), 1});
+    items.push_back({"b.txt", support::corpus::FromString("b"), 1});
+    const auto archive = (dir / "x.pbo").string();
+    WriteFile(archive, core::BuildArchive(items, core::PackMethod::Compressed), 0);
+
+    const auto unpack = RunTool({"unpack", archive, (dir / "out").string()});
+    const auto verify = RunTool({"verify", archive});
+    if (!c.clash) {
+        EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+        EXPECT_EQ(verify.exitCode, 0) << verify.err;
+        return;
+    }
+    EXPECT_EQ(unpack.exitCode, 2) << unpack.err;
+    EXPECT_NE(unpack.err.find(") is a file where "), std::string::npos) << unpack.err;
+    EXPECT_NE(unpack.err.find("nothing written"), std::string::npos) << unpack.err;
+    EXPECT_TRUE(!fs::exists(dir / "out") || FilesUnder(dir / "out").empty());
+
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.err.find("is a file of that name"), std::string::npos) << verify.err;
+    EXPECT_NE(verify.out.find("1 entry under a file's name"), std::string::npos) << verify.out;
+
+    const auto forced = RunTool({"unpack", "--force", archive, (dir / "forced").string()});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(forced.err.find("the later wins"), std::string::npos) << forced.err;
+    EXPECT_EQ(FilesUnder(dir / "forced"), c.forced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FileAndFolderOfOneName,
+    ::testing::Values(
+        FileAndFolderCase{
+            "file_first", {"scripts", "scripts\\a.sqf"}, true, {"b.txt", "scripts/a.sqf"}},
+        FileAndFolderCase{
+            "folder_first", {"scripts\\a.sqf", "scripts"}, true, {"b.txt", "scripts"}},
+        FileAndFolderCase{"nested",
+                          {"data\\scripts", "data\\scripts\\sub\\a.sqf"},
+                          true,
+                          {"b.txt", "data/scripts/sub/a.sqf"}},
+        // Linux tells the two names apart; the Windows build's script checks the clash.
+        FileAndFolderCase{"letter_case_only",
+                          {"Scripts", "scripts\\a.sqf"},
+                          false,
+                          {"Scripts", "b.txt", "scripts/a.sqf"}}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
 }  // namespace
 }  // namespace pbo::test

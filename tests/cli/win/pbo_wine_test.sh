@@ -64,6 +64,20 @@ if [ -x "$native" ]; then
     [ "$(ls legacy-out)" = plain.txt ] || fail "the name that is not UTF-8 was written as $(ls legacy-out)"
     "$native" --quiet unpack legacy.pbo legacy-linux
     [ -f "legacy-linux/caf"$'\xe9'".txt" ] || fail "Linux did not keep the name's bytes"
+
+    # A file and a folder whose names differ only in letter case are one name
+    # here: named before anything is written (exit 2); with --force the later wins.
+    mkdir -p ffclash/scripts && printf 'file' >ffclash/Scripts && printf 'a' >ffclash/scripts/a.sqf
+    "$native" --quiet pack ffclash ffclash.pbo
+    set +e
+    win unpack ffclash.pbo ffclash-out
+    code=$?
+    set -e
+    [ $code -eq 2 ] || fail "unpack of a file and a folder of one name exited $code, not 2"
+    grep -q 'is a file where' err.txt || fail "the file where a folder must go was not named"
+    [ -z "$(ls -A ffclash-out 2>/dev/null)" ] || fail "unpack wrote $(ls -A ffclash-out)"
+    win unpack --force ffclash.pbo ffclash-force || fail "unpack --force of a file and a folder"
+    [ "$(find ffclash-force -type f | wc -l)" -eq 1 ] || fail "--force did not keep exactly the later"
 else
     echo "note: no native build at $native; the cross-build round trip was not run"
 fi
@@ -71,6 +85,15 @@ fi
 # "*.pbo" reaches the tool as it stands; it expands it itself.
 win verify '*.pbo' || fail "verify *.pbo"
 grep -q 'win.pbo: 6 entries' out.txt || fail "*.pbo was not expanded"
+
+# A ZIP file is not an archive, said in one message.
+printf 'PK\003\004\024\000\000\000\000\000abcdefghijklmnopqrstuvwxyz' >x.zip
+set +e
+win list x.zip
+code=$?
+set -e
+[ $code -eq 1 ] || fail "list of a ZIP file exited $code, not 1"
+grep -q 'x.zip: not an archive (a ZIP file)' err.txt || fail "the ZIP file was not called so"
 
 # Two entries that differ only in letter case: named, exit 1, never one dropped
 # silently; with --force the later wins.
