@@ -68,27 +68,44 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     fs::path backup = archive;
     backup += ".bak";
     const bool hadArchive = fs::exists(archive, ec);
+    // An older backup is moved aside, not removed, until the archive is in place,
+    // so that a failed rename can put everything back.
+    fs::path olderBackup;
+    const auto putBack = [&] {
+        std::error_code ignored;
+        if (!olderBackup.empty())
+            fs::rename(olderBackup, backup, ignored);
+    };
     if (hadArchive && keepBackup) {
-        RemoveReplaced(backup, ec);
-        if (ec)
-            return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
+        if (fs::exists(backup, ec)) {
+            olderBackup = UniqueName(backup);
+            fs::rename(backup, olderBackup, ec);
+            if (ec)
+                return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
+        }
         fs::rename(archive, backup, ec);
-        if (ec)
+        if (ec) {
+            putBack();
             return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
+        }
     } else if (hadArchive) {
         RemoveReplaced(archive, ec);
         if (ec)
             return ReportError(archive, "cannot replace: " + ec.message()), false;
     }
     fs::rename(temporary, archive, ec);
-    if (!ec)
-        return true;
-    ReportError(archive, "cannot create: " + ec.message());
-    if (hadArchive && keepBackup) {
-        std::error_code restore;
-        fs::rename(backup, archive, restore);
+    if (ec) {
+        ReportError(archive, "cannot create: " + ec.message());
+        if (hadArchive && keepBackup) {
+            std::error_code restore;
+            fs::rename(backup, archive, restore);
+            putBack();
+        }
+        return false;
     }
-    return false;
+    if (!olderBackup.empty())
+        RemoveReplaced(olderBackup, ec);
+    return true;
 }
 
 }  // namespace pbo

@@ -40,8 +40,8 @@ class TemporaryArchive {
 
 // Moves the finished archive at `temporary` to `archive`. An existing archive
 // becomes ARCHIVE.bak, replacing an older backup, unless `keepBackup` is false;
-// read-only files are replaced as on Linux. If the last rename fails, the archive
-// is put back. Reports any failure itself, naming `archive`.
+// read-only files are replaced as on Linux. If a rename fails, the archive and its
+// backup are put back as they were. Reports any failure itself, naming `archive`.
 bool InstallArchive(const std::filesystem::path& temporary, const std::filesystem::path& archive,
                     bool keepBackup);
 
