@@ -173,6 +173,10 @@ int AddToArchive(const std::string& archive, const std::vector<std::string>& pat
     std::vector<ScannedFile> files;
     if (!CollectFiles(paths, PathFromUtf8(archive), options, files))
         return kExitFailure;
+    if (files.empty()) {
+        ReportWarning(PathFromUtf8(archive), "no files to add; the archive is left as it is");
+        return kExitOk;
+    }
     return EditArchive(archive, options,
                        [&](const core::Header& header, std::vector<EditedEntry>& entries) {
                            entries = WithFiles(header, std::move(files), archive);
