@@ -4,8 +4,11 @@
 // a failed write leave the archive and its backup as they were.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "archive_format.h"
 #include "archive_writer.h"
@@ -381,6 +384,37 @@ TEST(Edit, BackupRule) {
     EXPECT_EQ(ReadFile(dir / "a.pbo.bak"), second);
     EXPECT_EQ(FilesUnder(dir.path()),
               (std::vector<std::string>{"a.pbo", "a.pbo.bak", "src/a.txt", "src/b.txt"}));
+}
+
+TEST(Edit, InterruptedEditLeavesArchiveAndBackupAsTheyWere) {
+    TempDir dir;
+    WriteFile(dir / "src" / "kept.bin", support::corpus::Random(8 << 20, 1), kOld);
+    WriteFile(dir / "out" / "a.pbo.bak", FromString("older backup"), kOld);
+    RunOk({"pack", "--plain", "--quiet", "--no-backup", (dir / "src").string(),
+           (dir / "out" / "a.pbo").string()});
+    const Bytes archive = ReadFile(dir / "out" / "a.pbo");
+    for (const char* name : {"b.bin", "c.bin"})
+        WriteFile(dir / "src" / name, support::corpus::Random(16 << 20, name[0]), kNew);
+
+    RunSetup setup;
+    bool sawTemporary = false;
+    setup.whileRunning = [&](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!sawTemporary && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& item : fs::directory_iterator(dir / "out"))
+                sawTemporary = sawTemporary || item.path().extension() == ".tmp";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, SIGINT);
+    };
+    const auto run = RunTool({"add", "--quiet", "--jobs", "1", "--base", (dir / "src").string(),
+                              (dir / "out" / "a.pbo").string(), (dir / "src" / "b.bin").string(),
+                              (dir / "src" / "c.bin").string()},
+                             setup);
+    ASSERT_TRUE(sawTemporary);
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    ExpectUntouched(dir, archive);
 }
 
 }  // namespace
