@@ -75,12 +75,31 @@ constexpr CommandForm kCommands[] = {
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N.\n"},
+    {"add", 2, kAny,
+     "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
+     "        [--no-backup] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
+     "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
+     "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
+     "  entry's name is the file's path from DIR (default: the current folder), or\n"
+     "  NAME for the one file given. A file replaces the entry of its name in its\n"
+     "  place; a new entry goes where pack would put it when the archive's entries\n"
+     "  are in pack's order, else after the last. The other entries are copied as\n"
+     "  they stand, so the result is the archive pack makes of the same files where\n"
+     "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
+     "  kept as ARCHIVE.bak unless --no-backup.\n"},
+    {"rm", 2, kAny,
+     "pbo rm [--no-backup] [--jobs N] ARCHIVE PATTERN...\n"
+     "  Removes the entries the PATTERNs match (unpack's selection: a folder name\n"
+     "  takes all under it, letter case ignored) and copies the others as they\n"
+     "  stand. A PATTERN that matches nothing is an error and nothing is written;\n"
+     "  a damaged archive is not edited (exit 1). The archive is kept as\n"
+     "  ARCHIVE.bak unless --no-backup.\n"},
 };
 
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
     "Commands:\n"
-    "  list, info, verify, unpack, cat, diff, pack   (pbo help COMMAND for each)\n"
+    "  list, info, verify, unpack, cat, diff, pack, add, rm   (pbo help COMMAND)\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
     "  -v, --verbose    name each item left out of a pack\n"
@@ -140,13 +159,15 @@ const std::vector<OptionForm>& KnownOptions() {
         {"--force", false, {"unpack"}},
         {"--keep", false, {"unpack"}},
         {"--keep-damaged", false, {"unpack"}},
-        {"--plain", false, {"pack"}},
-        {"--auto", false, {"pack"}},
+        {"--plain", false, {"pack", "add"}},
+        {"--auto", false, {"pack", "add"}},
         {"--dry-run", false, {"pack"}},
-        {"--no-backup", false, {"pack"}},
-        {"--exclude", true, {"pack"}},
+        {"--no-backup", false, {"pack", "add", "rm"}},
+        {"--exclude", true, {"pack", "add"}},
         {"--product-block", true, {"pack"}},
-        {"--jobs", true, {"pack", "verify", "unpack"}},
+        {"--base", true, {"add"}},
+        {"--as", true, {"add"}},
+        {"--jobs", true, {"pack", "verify", "unpack", "add", "rm"}},
     };
     return options;
 }
@@ -200,6 +221,10 @@ void Apply(const std::pair<std::string, std::string>& option, Options& o) {
         o.excludes.push_back(value);
     else if (name == "--product-block")
         o.productBlock = value;
+    else if (name == "--base")
+        o.base = value;
+    else if (name == "--as")
+        o.entryName = value;
     else if (name == "--jobs")
         o.jobs = ParseJobs(value);
 }
@@ -328,6 +353,14 @@ int RunCommandLine(const std::vector<std::string>& words) {
         return CatEntry(ops[0], ops[1], options);
     if (c == "diff")
         return DiffArchives(ops[0], ops[1], options);
+    if (c == "add" && !options.entryName.empty() && !options.base.empty())
+        return UsageError("--as and --base exclude each other");
+    if (c == "add" && !options.entryName.empty() && ops.size() != 2)
+        return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
+    if (c == "add")
+        return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    if (c == "rm")
+        return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
     return PackFolder(ops[0], ops[1], options);
 }
 

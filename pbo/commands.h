@@ -33,6 +33,9 @@ struct Options {
     bool noBackup = false;
     std::vector<std::string> excludes;
     std::string productBlock;  // a file of 46 bytes; empty: none given
+    // add
+    std::string base;       // the folder entry names count from; empty: the current one
+    std::string entryName;  // the entry name of the one file added; empty: from its path
 };
 
 // The file beside the unpacked entries that holds an archive's product block, and
@@ -51,5 +54,15 @@ int CatEntry(const std::string& archive, const std::string& entry, const Options
 // to `after`; kExitDifferent when there are any.
 int DiffArchives(const std::string& before, const std::string& after, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
+// Puts the files at `paths` (files, or folders for all they hold) into `archive`,
+// packed as pack packs them: a file replaces the entry of its name in that entry's
+// place; the entries the archive keeps are copied as they stand.
+int AddToArchive(const std::string& archive, const std::vector<std::string>& paths,
+                 const Options& options);
+// Removes the entries `patterns` match (name_pattern.h, letter case ignored) from
+// `archive`, copying the others as they stand; a pattern that matches nothing is an
+// error, and nothing is written.
+int RemoveFromArchive(const std::string& archive, const std::vector<std::string>& patterns,
+                      const Options& options);
 
 }  // namespace pbo

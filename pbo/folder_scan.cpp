@@ -117,7 +117,23 @@ struct Scan {
 
 bool ScanFolder(const fs::path& root, const ScanRules& rules, ScanResult& result) {
     Scan scan{rules, result};
-    return scan.folder(root, "");
+    return scan.folder(root, rules.namePrefix);
+}
+
+bool ComesFirstInScan(std::string_view a, std::string_view b) {
+    while (true) {
+        const std::size_t endA = a.find('\\');
+        const std::size_t endB = b.find('\\');
+        const std::string_view partA = a.substr(0, endA);
+        const std::string_view partB = b.substr(0, endB);
+        if (partA != partB)
+            return partA < partB;
+        // One name is a folder above the other, or both are the same name.
+        if (endA == std::string_view::npos || endB == std::string_view::npos)
+            return endA == std::string_view::npos && endB != std::string_view::npos;
+        a.remove_prefix(endA + 1);
+        b.remove_prefix(endB + 1);
+    }
 }
 
 }  // namespace pbo

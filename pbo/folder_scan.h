@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pbo {
@@ -44,6 +45,10 @@ struct ScanRules {
     // The entry name of a file or folder at the root, from its file name; the
     // name itself when not given. Entries are ordered by these names.
     std::function<std::string(const std::string& fileName)> rootEntryName;
+    // Put before every name, for a folder that stands below the root its names
+    // count from ("scripts\" when adding the folder scripts of a mod): patterns
+    // match the whole name, and rootEntryName is not applied.
+    std::string namePrefix;
 };
 
 struct ScanResult {
@@ -53,6 +58,10 @@ struct ScanResult {
     std::filesystem::path failedPath;
     std::string reason;
 };
+
+// Whether entry `a` comes before entry `b` in a scan's order: folder names
+// compared one by one in byte order, so that "a\b" comes before "a.txt".
+bool ComesFirstInScan(std::string_view a, std::string_view b);
 
 // False when the scan failed (result.failedPath and result.reason say why).
 bool ScanFolder(const std::filesystem::path& root, const ScanRules& rules, ScanResult& result);

@@ -24,7 +24,8 @@ struct PackedFile {
 
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
                      unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
-                     const std::filesystem::path& archive, ProgressBar& progress) {
+                     const std::filesystem::path& archive, ProgressBar& progress,
+                     const std::function<bool(std::size_t)>& beforeBlock) {
     std::vector<std::size_t> filled;  // the files that have a data block
     for (std::size_t i = 0; i < files.size(); ++i)
         if (files[i].size != 0)
@@ -61,6 +62,8 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
             ReportError(file.path, packed.failure);
             return false;
         }
+        if (beforeBlock && !beforeBlock(filled[k]))
+            return false;
         done += packed.contentSize;
         progress.update(done);
         if (packed.block.size() > core::kLargestEntrySize) {
@@ -85,7 +88,9 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
     // Files are read and encoded ahead of the one being written while those waiting
     // hold no more than kAheadBytes of content, or while there are few of them.
     const Lookahead lookahead{[&](std::size_t k) { return files[filled[k]].size; }, kAheadBytes};
-    return RunInOrder<PackedFile>(filled.size(), jobs, pack, write, lookahead);
+    if (!RunInOrder<PackedFile>(filled.size(), jobs, pack, write, lookahead))
+        return false;
+    return !beforeBlock || beforeBlock(files.size());
 }
 
 }  // namespace pbo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "archive_format.h"
@@ -22,8 +23,13 @@ namespace pbo {
 // its record says so. Reports any failure itself (naming `archive`, the archive
 // the user asked for, when the write fails) and returns false. An interrupt
 // (interrupt.h) unwinds from here once the threads have stopped.
+// `beforeBlock(i)`, when given, runs on the writing thread just before the block
+// of files[i] is written, and once more with files.size() after the last: an
+// edit writes there the blocks it copies between the files' own. Its false stops
+// the writing (it has reported why).
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
                      unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
-                     const std::filesystem::path& archive, ProgressBar& progress);
+                     const std::filesystem::path& archive, ProgressBar& progress,
+                     const std::function<bool(std::size_t)>& beforeBlock = {});
 
 }  // namespace pbo

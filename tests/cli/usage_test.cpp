@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"jobs_where_nothing_expands",
                   {"list", "--jobs", "2", "a.pbo"},
                   2,
-                  "--jobs belongs to pack, verify and unpack only",
+                  "--jobs belongs to pack, verify, unpack, add and rm only",
                   ""},
         UsageCase{"jobs_without_number", {"pack", "d", "a.pbo", "--jobs"}, 2, "--jobs needs", ""},
         UsageCase{"jobs_zero", {"pack", "--jobs=0", "d", "a.pbo"}, 2, "--jobs needs", ""},

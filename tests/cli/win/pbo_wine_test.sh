@@ -2,9 +2,9 @@
 # Usage: pbo_wine_test.sh PBO_EXE NATIVE_PBO WORK_DIR
 # The Windows build of pbo under Wine, for what only it does: names beyond ASCII
 # (UTF-8 through its manifest and its own conversions), times before 1970,
-# letter-case clashes on unpack, read-only archives and backups, links in the
-# target folder, "*.pbo" expanded by the tool, large entries written in chunks, and
-# Ctrl-C.
+# letter-case clashes on unpack, read-only archives and backups, add and rm
+# replacing the archive they read, links in the target folder, "*.pbo" expanded by
+# the tool, large entries written in chunks, and Ctrl-C.
 # With the native build beside it (NATIVE_PBO, skipped when missing), a round
 # trip across the two builds must keep every name, byte and time.
 set -euo pipefail
@@ -118,7 +118,26 @@ win pack ro ro.pbo || fail "pack over a read-only archive"
 win pack ro ro.pbo || fail "pack over a read-only backup"
 win pack --no-backup ro ro.pbo || fail "pack --no-backup over a read-only archive"
 
-# Links in the target folder are never written through.
+# add and rm replace the archive they read (Windows renames no file still mapped),
+# a read-only one too, and match a full pack of the edited tree byte for byte.
+mkdir -p edit/scripts && printf 'one' >edit/a.txt && seq 1 3000 >edit/scripts/init.sqs
+win pack edit edit.pbo || fail "pack for the edit"
+chmod a-w edit.pbo
+seq 1 4000 >edit/scripts/init.sqs && printf 'new' >'edit/scripts/café.sqf' && printf 'b' >edit/b.txt
+win add --base edit edit.pbo edit/scripts 'edit/b.txt' || fail "add"
+rm edit/a.txt
+win rm edit.pbo 'A.TXT' || fail "rm"
+win pack --no-backup edit full.pbo || fail "full pack of the edited tree"
+cmp -s edit.pbo full.pbo || fail "add and rm did not give the archive a full pack gives"
+[ -f edit.pbo.bak ] && ! ls | grep -q '\.tmp$' || fail "add and rm left no backup, or a temporary file"
+set +e
+win rm edit.pbo 'nothing\*'
+code=$?
+set -e
+[ $code -eq 2 ] && grep -q 'no entry matches' err.txt || fail "rm of a pattern matching nothing exited $code"
+cmp -s edit.pbo full.pbo || fail "a refused rm changed the archive"
+
+
 mkdir -p links outside && printf 'precious' >outside/keep.txt
 ln -s ../outside links/sub
 set +e

@@ -1,0 +1,129 @@
+#include "archive_edit.h"
+
+#include "archive_output.h"
+#include "archive_writer.h"
+#include "exit_code.h"
+#include "interrupt.h"
+#include "native_names.h"
+#include "pack_rules.h"
+#include "parallel_pack.h"
+#include "progress_bar.h"
+#include "report.h"
+#include "sound_archive.h"
+#include "standard_output.h"
+
+namespace pbo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the edited archive into `temporary`, closed when this returns kExitOk.
+int WriteEdited(const SoundArchive& source, const std::vector<EditedEntry>& entries,
+                const fs::path& archive, TemporaryArchive& temporary, const Options& options) {
+    // The records in the edited order, the files to pack in that order, and where
+    // each of those files stands among the entries.
+    std::vector<core::EntryRecord> records;
+    std::vector<fs::path> sources;
+    std::vector<ScannedFile> files;
+    std::vector<std::size_t> placeOfFile;
+    std::uint64_t total = 0;
+    for (const EditedEntry& e : entries) {
+        if (e.kept != EditedEntry::kNew) {
+            records.push_back(source.header().entries[e.kept]);
+            sources.push_back(archive);
+            continue;
+        }
+        placeOfFile.push_back(records.size());
+        files.push_back(e.file);
+        records.push_back(core::PackedRecord(e.file.name, static_cast<std::size_t>(e.file.size),
+                                             e.file.timeStamp, options.method));
+        sources.push_back(e.file.path);
+        total += e.file.size;
+    }
+    const auto productBlock = source.productBlock();
+    std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
+        return kExitFailure;
+
+    auto& out = temporary.file();
+    std::string reason;
+    const auto writeFailed = [&] {
+        ReportError(archive, "cannot write: " + reason);
+        return kExitFailure;
+    };
+    if (!out.create(temporary.path(), reason)) {
+        ReportError(archive, "cannot create: " + reason);
+        return kExitFailure;
+    }
+    // As pack: the header first with provisional data sizes, again at the end.
+    if (!out.write(header, reason))
+        return writeFailed();
+
+    // The kept entries' blocks are copied as the writing reaches them: those before
+    // each packed file's block, and after the last, the rest.
+    std::size_t copied = 0;  // the entries written so far
+    auto copyUpTo = [&](std::size_t end) {
+        for (; copied < end; ++copied) {
+            const std::size_t kept = entries[copied].kept;
+            if (kept == EditedEntry::kNew)
+                continue;
+            ThrowIfInterrupted();
+            if (!out.write(source.block(kept), reason)) {
+                ReportError(archive, "cannot write: " + reason);
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<core::EntryRecord> packedRecords;
+    for (const std::size_t place : placeOfFile)
+        packedRecords.push_back(records[place]);
+    ProgressBar progress(total, options.progress);
+    const bool written = WriteDataBlocks(
+        files, options.method, options.autoStore, options.jobs, packedRecords, out, archive,
+        progress, [&](std::size_t file) {
+            return copyUpTo(file < placeOfFile.size() ? placeOfFile[file] : entries.size());
+        });
+    if (!written)
+        return kExitFailure;
+    for (std::size_t k = 0; k < placeOfFile.size(); ++k)
+        records[placeOfFile[k]] = packedRecords[k];
+
+    header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
+        return kExitFailure;
+    if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
+        return writeFailed();
+    progress.finish();
+    return kExitOk;
+}
+
+}  // namespace
+
+int EditArchive(const std::string& archiveText, const Options& options, const EditPlan& plan) {
+    if (IsStandardStream(archiveText)) {
+        ReportError("standard input", "an archive is edited in its file; give its name, not \"-\"");
+        return kExitFailure;
+    }
+    const fs::path archive = PathFromUtf8(archiveText);
+    TemporaryArchive temporary(archive);
+    // The archive is let go before it is replaced: Windows renames no mapped file.
+    {
+        SoundArchive source;
+        if (const int code = source.open(archive, options); code != kExitOk)
+            return code;
+        std::vector<EditedEntry> entries;
+        if (const int code = plan(source.header(), entries); code != kExitOk)
+            return code;
+        if (const int code = WriteEdited(source, entries, archive, temporary, options);
+            code != kExitOk)
+            return code;
+    }
+    if (!InstallArchive(temporary.path(), archive, !options.noBackup))
+        return kExitFailure;
+    temporary.committed();
+    return kExitOk;
+}
+
+}  // namespace pbo
