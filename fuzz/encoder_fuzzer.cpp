@@ -1,6 +1,7 @@
 // The encoder on arbitrary contents: the data block decodes back to the input with
 // a matching checksum, and for inputs small enough for the exhaustive scan the
-// block equals the reference encoder's byte for byte.
+// block equals the reference encoder's byte for byte. One encoder kept from input to
+// input, as a packer keeps it, gives the same block as a fresh one.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> content(data, size);
     const std::vector<std::uint8_t> block = core::EncodeDataBlock(content);
     FUZZ_CHECK(block.size() > core::kChecksumSize);
+    static core::TokenEncoder kept;
+    FUZZ_CHECK(core::EncodeDataBlock(kept, content) == block);
 
     std::vector<std::uint8_t> decoded;
     const std::span<const std::uint8_t> stream(block.data(), block.size() - core::kChecksumSize);

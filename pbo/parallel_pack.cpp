@@ -47,7 +47,9 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
         packed.contentSize = contents.size();
         // `done` moves on the delivering thread: read only when that is this one.
         const std::uint64_t before = here ? done : 0;
-        packed.block = core::PackedDataBlock(contents, method,
+        // One encoder a thread, kept from file to file: its memory is touched once.
+        thread_local core::TokenEncoder encoder;
+        packed.block = core::PackedDataBlock(encoder, contents, method,
                                              EntryProgress(here ? &progress : nullptr, before));
         if (autoStore && packed.block.size() >= contents.size()) {
             packed.block = std::move(contents);

@@ -138,7 +138,7 @@ if part win32; then
     measure "unpack large.pbo ($(($(stat -c %s large.pbo) >> 20)) MiB)" wine_probe "$win32" \
         unpack "$(win_path "$work/large.pbo")" "$(win_path "$work/out32")"
     "$pbo" --quiet unpack large.pbo pbo-large
-    diff -r pbo-large/large out32/large >/dev/null || fail "the 32-bit library unpacked large.pbo differently"
+    diff -r pbo-large out32/large >/dev/null || fail "the 32-bit library unpacked large.pbo differently"
     rm -rf pbo-large
     measure "plain pack of that folder" wine_probe "$win32" pack "$(win_path "$work/out32/large")" ""
     "$pbo" --quiet pack --plain --no-backup out32/large pbo-large.pbo

@@ -85,8 +85,9 @@ std::vector<std::uint8_t> BuildArchive(std::span<const PackItem> items, PackMeth
     std::vector<std::vector<std::uint8_t>> blocks;
     records.reserve(items.size());
     blocks.reserve(items.size());
+    TokenEncoder encoder;
     for (const auto& item : items) {
-        blocks.push_back(PackedDataBlock(item.contents, method));
+        blocks.push_back(PackedDataBlock(encoder, item.contents, method));
         records.push_back(PackedRecord(item.name, item.contents.size(), item.timeStamp, method));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
     }

@@ -42,24 +42,27 @@ EntryRecord PackedRecord(std::string name, std::size_t size, std::int32_t timeSt
 
 // The data block of `contents`: the bytes themselves for a stored entry (the view
 // is `contents`, nothing is copied); the token stream and checksum for a compressed
-// one, made in `storage`; nothing for an empty file. `onGroup(bytesEncoded)` runs
-// after every flag group of a compressed entry.
+// one, made in `storage` by `encoder` (a packer keeps one for all its files);
+// nothing for an empty file. `onGroup(bytesEncoded)` runs after every flag group of
+// a compressed entry.
 template <class OnGroup = NoProgress>
-std::span<const std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents,
+std::span<const std::uint8_t> PackedDataBlock(TokenEncoder& encoder,
+                                              std::span<const std::uint8_t> contents,
                                               PackMethod method, std::vector<std::uint8_t>& storage,
                                               OnGroup&& onGroup = {}) {
     if (contents.empty() || method == PackMethod::Stored)
         return contents;
-    storage = EncodeDataBlock(contents, onGroup);
+    storage = EncodeDataBlock(encoder, contents, onGroup);
     return storage;
 }
 
 // The same, as bytes of its own.
 template <class OnGroup = NoProgress>
-std::vector<std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents, PackMethod method,
+std::vector<std::uint8_t> PackedDataBlock(TokenEncoder& encoder,
+                                          std::span<const std::uint8_t> contents, PackMethod method,
                                           OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> storage;
-    const auto block = PackedDataBlock(contents, method, storage, onGroup);
+    const auto block = PackedDataBlock(encoder, contents, method, storage, onGroup);
     if (block.data() != storage.data())
         storage.assign(block.begin(), block.end());
     return storage;

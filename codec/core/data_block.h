@@ -21,29 +21,40 @@ namespace core {
 
 inline constexpr std::size_t kChecksumSize = 4;
 
-// The block of non-empty `content`. `onGroup(position)` runs after every flag group
-// with the number of input bytes encoded so far.
+// The block of non-empty `content`, made by `encoder` (one kept from block to block
+// keeps its memory: token_encoder.h). `onGroup(position)` runs after every flag
+// group with the number of input bytes encoded so far.
+template <class OnGroup = NoProgress>
+std::vector<std::uint8_t> EncodeDataBlock(TokenEncoder& encoder,
+                                          std::span<const std::uint8_t> content,
+                                          OnGroup&& onGroup = {}) {
+    std::vector<std::uint8_t> block = EncodeTokens(encoder, content, onGroup);
+    AppendU32Le(block, ByteSum(content));
+    return block;
+}
+
+// The same with an encoder of its own.
 template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeDataBlock(std::span<const std::uint8_t> content,
                                           OnGroup&& onGroup = {}) {
-    std::vector<std::uint8_t> block = EncodeTokens(content, onGroup);
-    AppendU32Le(block, ByteSum(content));
-    return block;
+    TokenEncoder encoder;
+    return EncodeDataBlock(encoder, content, onGroup);
 }
 
 // The same block in pieces, for a writer that holds no block-sized buffer:
 // `emit(bytes)` takes the token stream about `piece` bytes at a time, then the
 // checksum, summed as the encoder goes. Returns the block's length, or nothing as
-// soon as `emit` returns false. `onGroup` as above.
+// soon as `emit` returns false. `encoder` and `onGroup` as above.
 template <class Emit, class OnGroup = NoProgress>
-std::optional<std::size_t> EmitDataBlock(std::span<const std::uint8_t> content, std::size_t piece,
+std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
+                                         std::span<const std::uint8_t> content, std::size_t piece,
                                          Emit&& emit, OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> out;
     out.reserve(piece + 1 + 2 * kTokensPerGroup + kChecksumSize);
     std::size_t length = 0;
     std::size_t summed = 0;
     std::uint32_t sum = 0;
-    TokenEncoder encoder(content);
+    encoder.start(content);
     while (!encoder.done()) {
         encoder.encodeGroup(out);
         onGroup(encoder.position());

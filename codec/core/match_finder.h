@@ -23,12 +23,13 @@ namespace core {
 //
 // How it gets there cheaply:
 //
-// Text. Positions are numbered from kFirst (the first of the 18 virtual spaces), so
-// that 0, below every window, means "none" in the index. The text passes through a
-// sliding buffer of 64 KiB chunks that keeps the last kKeep positions behind the
-// search and reads as zeros after the end: every read of a search or of the index
-// is a plain unaligned load, without a bounds test, and the memory beside the
-// content stays fixed (about 460 KB with the index), whatever its size.
+// Text. Positions are numbered from first_ (the first of the 18 virtual spaces), at
+// least kFirst, so that 0, below every window, means "none" in the index. The text
+// passes through a sliding buffer of 64 KiB chunks that keeps the last kKeep
+// positions behind the search and reads as zeros after the end: every read of a
+// search or of the index is a plain unaligned load, without a bounds test, and the
+// memory beside the content stays fixed (about 460 KB with the index), whatever its
+// size.
 //
 // Index. Every position, runs included, goes into two hash chains, one keyed by its
 // 3 bytes and one by its 6: a head per key holds the newest position, and a ring of
@@ -60,14 +61,26 @@ namespace core {
 // it stays full (see repeatFullMatch); the positions it passes over are indexed only
 // as far back as a later window reaches.
 //
+// One content after another. A finder keeps its memory from one content to the next
+// (start): fresh pages cost more than the search of a small file. The next content's
+// positions begin a window and more past the last one's, so that whatever the index
+// and the run records still hold of it lies outside every window of the new one and
+// is passed over as any old position is; nothing is cleared. Only when positions
+// would run out of 32 bits does the numbering begin again at kFirst, the index cleared.
+//
 // Internal to the encoder: token_encoder.cpp is its only includer, so that the
 // search inlines into the encoding loop. `Kernel` supplies the two wide compares
 // (match_kernels.h): both kernels give the same answers.
 template <class Kernel>
 class MatchFinder {
   public:
-    // `content` (not empty) lies below 4 GiB - 128 KiB, the reach of 32-bit positions.
-    explicit MatchFinder(std::span<const std::uint8_t> content);
+    // Memory for the search (about 460 KB), kept for every content started.
+    MatchFinder();
+
+    // Begins `content` (not empty; below 4 GiB - 128 KiB, the reach of 32-bit
+    // positions) from its first position; the last content is forgotten. The content
+    // is read in place until the next start.
+    void start(std::span<const std::uint8_t> content);
 
     // The match at `pos` with a lookahead of m bytes (3..18, at most the bytes
     // left); returns its length, 0 for none, and sets `distance` (1..4095).
@@ -82,9 +95,11 @@ class MatchFinder {
 
   private:
     static constexpr std::size_t kVirtualLead = kMaxMatch;  // spaces that may precede the data
-    static constexpr std::uint32_t kFirst = 4096;           // position of the first space
-    static constexpr std::uint32_t kOrigin = kFirst + kVirtualLead;  // of the first data byte
-    static constexpr std::size_t kBlock = 16;                        // positions indexed at once
+    static constexpr std::uint32_t kFirst = 4096;           // lowest position of the first space
+    static constexpr std::size_t kBlock = 16;               // positions indexed at once
+    // The most content a numbering from kFirst holds: a buffer's reach past its end
+    // stays within 32 bits.
+    static constexpr std::uint64_t kLargestContent = (std::uint64_t{4} << 30) - (128 << 10);
     // How far past the search position any read may go: an indexed block (16 ahead),
     // a 24-byte compare, a run record's end up to 18 ahead and 18 bytes from there.
     static constexpr std::size_t kReach = 64;
@@ -170,6 +185,7 @@ class MatchFinder {
     std::uint8_t textByte(std::uint32_t t) const;
     void slide(std::uint32_t t);
     void fill(std::uint8_t* dst, std::uint32_t from, std::uint32_t to) const;
+    void clearIndex();
 
     bool live(std::uint32_t id) const { return id != 0 && id + kRunRing >= nextRun_; }
     Run& run(std::uint32_t id) { return runs_[id % kRunRing]; }
@@ -182,12 +198,14 @@ class MatchFinder {
         static_assert(kFirst > kMaxDistance);
         return c + static_cast<std::uint32_t>(kMaxDistance) >= t;
     }
-    static std::uint32_t WindowStart(std::uint32_t t) {
-        return t - kMaxDistance > kFirst ? t - static_cast<std::uint32_t>(kMaxDistance) : kFirst;
+    std::uint32_t windowStart(std::uint32_t t) const {
+        return t - kMaxDistance > first_ ? t - static_cast<std::uint32_t>(kMaxDistance) : first_;
     }
 
     std::span<const std::uint8_t> content_;
-    std::uint32_t textEnd_;  // first position after the data
+    std::uint32_t first_ = kFirst;                  // position of the first space
+    std::uint32_t origin_ = kFirst + kVirtualLead;  // of the first data byte
+    std::uint32_t textEnd_ = 0;                     // first position after the data (0: none yet)
 
     // Left uninitialized where nothing is read before it is written, so that a small
     // content costs no more memory than it touches.
@@ -221,29 +239,59 @@ class MatchFinder {
 };
 
 template <class Kernel>
-MatchFinder<Kernel>::MatchFinder(std::span<const std::uint8_t> content)
-    : content_(content),
-      textEnd_(kOrigin + static_cast<std::uint32_t>(content.size())),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
+MatchFinder<Kernel>::MatchFinder()
+    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)),
       head3_(std::size_t{1} << kHash3Bits, 0),
       head6_(std::size_t{1} << kHash6Bits, 0),
       link3_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
       link6_(std::make_unique_for_overwrite<std::uint32_t[]>(kRing)),
       runs_(std::make_unique_for_overwrite<Run[]>(kRunRing)),
-      runKeyHead_(std::size_t{1} << kRunKeyBits, 0) {
-    bufferLimit_ = kFirst + static_cast<std::uint32_t>(kBufferSize);
-    fill(buffer_.get(), kFirst,
+      runKeyHead_(std::size_t{1} << kRunKeyBits, 0) {}
+
+template <class Kernel>
+void MatchFinder<Kernel>::clearIndex() {
+    std::fill(head3_.begin(), head3_.end(), 0);
+    std::fill(head6_.begin(), head6_.end(), 0);
+    std::fill(runKeyHead_.begin(), runKeyHead_.end(), 0);
+    runHead_.fill(0);
+    runTail_.fill(0);
+    nextRun_ = 1;
+}
+
+template <class Kernel>
+void MatchFinder<Kernel>::start(std::span<const std::uint8_t> content) {
+    // Past the last content's every position (indexed, or in a run record) by more
+    // than a window, on a block boundary.
+    std::uint64_t first = kFirst;
+    if (textEnd_ != 0) {
+        const std::uint64_t last = std::max(indexed_, textEnd_);
+        first = (last + kKeep + kBlock - 1) & ~std::uint64_t{kBlock - 1};
+        if (first - kFirst + content.size() > kLargestContent) {
+            first = kFirst;
+            clearIndex();
+        }
+    }
+    content_ = content;
+    first_ = static_cast<std::uint32_t>(first);
+    origin_ = first_ + static_cast<std::uint32_t>(kVirtualLead);
+    textEnd_ = origin_ + static_cast<std::uint32_t>(content.size());
+    indexed_ = first_;
+    runCarry_ = 0;
+    lastFullDistance_ = 0;
+    bufferBase_ = first_;
+    bufferLimit_ = first_ + static_cast<std::uint32_t>(kBufferSize);
+    fill(buffer_.get(), first_,
          std::min(bufferLimit_, textEnd_ + static_cast<std::uint32_t>(kReach)));
 }
 
 // Writes positions [from, to) into dst: spaces, the data, zeros after it.
 template <class Kernel>
 void MatchFinder<Kernel>::fill(std::uint8_t* dst, std::uint32_t from, std::uint32_t to) const {
-    for (; from < to && from < kOrigin; ++from)
+    for (; from < to && from < origin_; ++from)
         *dst++ = kVirtualByte;
     if (from < textEnd_) {
         const std::uint32_t upTo = std::min(to, textEnd_);
-        std::memcpy(dst, content_.data() + (from - kOrigin), upTo - from);
+        std::memcpy(dst, content_.data() + (from - origin_), upTo - from);
         dst += upTo - from;
         from = upTo;
     }
@@ -266,30 +314,30 @@ void MatchFinder<Kernel>::slide(std::uint32_t t) {
 
 template <class Kernel>
 std::uint8_t MatchFinder<Kernel>::textByte(std::uint32_t t) const {
-    if (t < kOrigin)
+    if (t < origin_)
         return kVirtualByte;
-    return t < textEnd_ ? content_[t - kOrigin] : 0;
+    return t < textEnd_ ? content_[t - origin_] : 0;
 }
 
 // The first position at or after t that does not hold `byte` (the text's end at most).
 template <class Kernel>
 std::uint32_t MatchFinder<Kernel>::runEnd(std::uint32_t t, std::uint8_t byte) const {
-    while (t < kOrigin && byte == kVirtualByte)
+    while (t < origin_ && byte == kVirtualByte)
         ++t;
-    if (t < kOrigin)
+    if (t < origin_)
         return t;
     const std::uint8_t* const data = content_.data();
     const std::size_t n = content_.size();
     const std::uint64_t same = 0x0101010101010101ull * byte;
-    std::size_t i = t - kOrigin;
+    std::size_t i = t - origin_;
     for (; i + 8 <= n; i += 8) {
         if (const std::uint64_t diff = Load64(data + i) ^ same)
-            return kOrigin + static_cast<std::uint32_t>(
+            return origin_ + static_cast<std::uint32_t>(
                                  i + (static_cast<std::size_t>(std::countr_zero(diff)) >> 3));
     }
     while (i < n && data[i] == byte)
         ++i;
-    return kOrigin + static_cast<std::uint32_t>(i);
+    return origin_ + static_cast<std::uint32_t>(i);
 }
 
 template <class Kernel>
@@ -396,7 +444,7 @@ std::size_t MatchFinder<Kernel>::repeatFullMatch(std::uint32_t t) const {
 template <class Kernel>
 inline std::size_t MatchFinder<Kernel>::find(std::size_t pos, std::size_t m,
                                              std::size_t& distance) {
-    const auto t = static_cast<std::uint32_t>(pos + kOrigin);
+    const auto t = static_cast<std::uint32_t>(pos + origin_);
     if (t + kReach > bufferLimit_)
         slide(t);
     if (m == kMaxMatch && lastFullDistance_ != 0) {
@@ -418,8 +466,8 @@ template <class Kernel>
 inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t end) {
     if (lastFullDistance_ != 0)
         return 0;  // inside periodic text: find settles it, most often without the index
-    const auto first = static_cast<std::uint32_t>(pos + kOrigin);
-    std::uint32_t stop = static_cast<std::uint32_t>(end + kOrigin);
+    const auto first = static_cast<std::uint32_t>(pos + origin_);
+    std::uint32_t stop = static_cast<std::uint32_t>(end + origin_);
     if (stop + kReach > bufferLimit_)
         stop = bufferLimit_ > first + kReach ? bufferLimit_ - static_cast<std::uint32_t>(kReach)
                                              : first;
@@ -529,7 +577,7 @@ std::size_t MatchFinder<Kernel>::searchRun(std::uint32_t t, std::size_t m, std::
     const std::uint8_t* const look = at(t);
     const std::uint8_t b = look[0];
     const std::size_t length = std::min(m, Kernel::Prefix(look, look + 1, m - 1) + 1);
-    const std::uint32_t floor = WindowStart(t);
+    const std::uint32_t floor = windowStart(t);
     const auto signedT = static_cast<std::int64_t>(t);
     const auto signedFloor = static_cast<std::int64_t>(floor);
 

@@ -13,6 +13,8 @@ namespace core {
 class TokenSearch {
   public:
     virtual ~TokenSearch() = default;
+    // Begins `content`, the last one forgotten (MatchFinder::start).
+    virtual void start(std::span<const std::uint8_t> content) = 0;
     // Encodes one flag group from `pos` into `out`; returns the position after it.
     virtual std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
                                     std::vector<std::uint8_t>& out) = 0;
@@ -80,7 +82,10 @@ inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
 
 class PortableSearch final : public TokenSearch {
   public:
-    explicit PortableSearch(std::span<const std::uint8_t> content) : finder_(content) {}
+    void start(std::span<const std::uint8_t> content) override {
+        finder_.start(content);
+        literalsAhead_ = 0;
+    }
     std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
                             std::vector<std::uint8_t>& out) override {
         return EncodeGroupWith(finder_, content, pos, out, literalsAhead_);
@@ -109,7 +114,10 @@ CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder
 
 class Sse2Search final : public TokenSearch {
   public:
-    explicit Sse2Search(std::span<const std::uint8_t> content) : finder_(content) {}
+    void start(std::span<const std::uint8_t> content) override {
+        finder_.start(content);
+        literalsAhead_ = 0;
+    }
     std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
                             std::vector<std::uint8_t>& out) override {
         return EncodeGroupSse2(finder_, content, pos, out, literalsAhead_);
@@ -121,21 +129,32 @@ class Sse2Search final : public TokenSearch {
 };
 #endif
 
-std::unique_ptr<TokenSearch> MakeSearch(std::span<const std::uint8_t> content,
-                                        TokenEncoder::Kernel kernel) {
+std::unique_ptr<TokenSearch> MakeSearch(TokenEncoder::Kernel kernel) {
 #if CORE_SSE2_KERNEL
     if (kernel == TokenEncoder::Kernel::Fastest && HasSse2Kernel())
-        return std::make_unique<Sse2Search>(content);
+        return std::make_unique<Sse2Search>();
 #else
     (void)kernel;
 #endif
-    return std::make_unique<PortableSearch>(content);
+    return std::make_unique<PortableSearch>();
 }
 
 }  // namespace
 
+TokenEncoder::TokenEncoder(Kernel kernel) : search_(MakeSearch(kernel)) {}
+
 TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel)
-    : content_(content), size_(content.size()), search_(MakeSearch(content, kernel)) {}
+    : TokenEncoder(kernel) {
+    start(content);
+}
+
+void TokenEncoder::start(std::span<const std::uint8_t> content) {
+    content_ = content;
+    size_ = content.size();
+    pos_ = 0;
+    if (size_ != 0)
+        search_->start(content);
+}
 
 TokenEncoder::~TokenEncoder() = default;
 

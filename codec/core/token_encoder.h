@@ -18,7 +18,11 @@ class TokenSearch;
 // that a match as long as the whole lookahead (up to 18 bytes) is taken from the
 // nearest place it occurs. The last two bytes are always literals. Any search that
 // returns the same choice is acceptable (see match_finder.h). The content is read in
-// place: it must outlive the encoder.
+// place: it must outlive its encoding.
+//
+// One encoder can take one content after another (start): its search's memory, some
+// 460 KB that a fresh encoder touches page by page, is then kept, which a pack of
+// many small files feels. Each content's tokens are the same as from a fresh encoder.
 class TokenEncoder {
   public:
     // Which compares the search runs on. Both give the same tokens: Fastest takes
@@ -26,10 +30,16 @@ class TokenEncoder {
     // without SSE2 runs, chosen here to check and measure it on any machine.
     enum class Kernel { Fastest, Portable };
 
+    // An encoder with no content yet (done() until started).
+    explicit TokenEncoder(Kernel kernel = Kernel::Fastest);
+    // The same, started on `content`.
     explicit TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel = Kernel::Fastest);
     ~TokenEncoder();
     TokenEncoder(const TokenEncoder&) = delete;
     TokenEncoder& operator=(const TokenEncoder&) = delete;
+
+    // Encodes `content` from its start, the last content forgotten.
+    void start(std::span<const std::uint8_t> content);
 
     bool done() const { return pos_ >= size_; }
     std::size_t position() const { return pos_; }
@@ -39,24 +49,32 @@ class TokenEncoder {
 
   private:
     std::span<const std::uint8_t> content_;
-    std::size_t size_;
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     std::unique_ptr<TokenSearch> search_;
 };
 
-// The token stream of `content` (a data block adds the checksum: data_block.h).
-// `onGroup(position)` runs after every flag group with the number of input bytes
-// encoded so far.
+// The token stream of `content` (a data block adds the checksum: data_block.h),
+// made by `encoder`, which is then done. `onGroup(position)` runs after every flag
+// group with the number of input bytes encoded so far.
 template <class OnGroup = NoProgress>
-std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
+std::vector<std::uint8_t> EncodeTokens(TokenEncoder& encoder, std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> block;
     block.reserve(content.size() + content.size() / 8 + 32);  // a group writes up to 25
-    TokenEncoder encoder(content);
+    encoder.start(content);
     while (!encoder.done()) {
         encoder.encodeGroup(block);
         onGroup(encoder.position());
     }
     return block;
+}
+
+// The same with an encoder of its own.
+template <class OnGroup = NoProgress>
+std::vector<std::uint8_t> EncodeTokens(std::span<const std::uint8_t> content,
+                                       OnGroup&& onGroup = {}) {
+    TokenEncoder encoder;
+    return EncodeTokens(encoder, content, onGroup);
 }
 }  // namespace core

@@ -1,6 +1,7 @@
 #include "folder_packer.h"
 
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,13 +32,14 @@ bool PackStored(PackSession& session, std::size_t index, InputFile& file,
 
 // A compressed entry: the file mapped in place, its block written as it is encoded.
 template <class OnGroup>
-bool PackCompressed(PackSession& session, std::size_t index, InputFile& file, OnGroup&& onGroup) {
+bool PackCompressed(PackSession& session, std::size_t index, InputFile& file,
+                    core::TokenEncoder& encoder, OnGroup&& onGroup) {
     std::span<const std::uint8_t> content;
     if (!session.mapSource(index, file, content))
         return false;
     const auto length = core::EmitDataBlock(
-        content, kPiece, [&](std::span<const std::uint8_t> bytes) { return session.append(bytes); },
-        onGroup);
+        encoder, content, kPiece,
+        [&](std::span<const std::uint8_t> bytes) { return session.append(bytes); }, onGroup);
     if (!length)
         return false;
     session.setBlockSize(index, *length);
@@ -54,6 +56,10 @@ bool PackFiles(PackSession& session, core::PackMethod method) {
         total += static_cast<std::uint32_t>(file.size);
     std::uint32_t done = 0;
     std::vector<std::uint8_t> piece;
+    // One encoder for every file: its memory is touched once, not once a file.
+    std::optional<core::TokenEncoder> encoder;
+    if (method == core::PackMethod::Compressed)
+        encoder.emplace();
     for (std::size_t i = 0; i < session.files().size(); ++i) {
         if (session.files()[i].size == 0)
             continue;
@@ -66,7 +72,7 @@ bool PackFiles(PackSession& session, core::PackMethod method) {
             piece.resize(kPiece);
             packed = PackStored(session, i, *file, piece);
         } else {
-            packed = PackCompressed(session, i, *file, [&](std::size_t pos) {
+            packed = PackCompressed(session, i, *file, *encoder, [&](std::size_t pos) {
                 done = start + static_cast<std::uint32_t>(pos);
                 session.progress().reportOnStride(done, total);
             });

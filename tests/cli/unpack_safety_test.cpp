@@ -223,8 +223,9 @@ struct MixedItem {
 Bytes MixedArchive(const std::vector<MixedItem>& items) {
     std::vector<core::EntryRecord> records;
     Bytes data;
+    core::TokenEncoder encoder;
     for (const auto& item : items) {
-        const Bytes block = core::PackedDataBlock(item.contents, item.method);
+        const Bytes block = core::PackedDataBlock(encoder, item.contents, item.method);
         records.push_back(core::PackedRecord(item.name, item.contents.size(), 0, item.method));
         records.back().dataSize = static_cast<std::int32_t>(block.size()) + item.dataSizeDelta;
         data.insert(data.end(), block.begin(), block.end());

@@ -367,6 +367,45 @@ TEST(EncoderIdentity, SizesAroundTheBufferSlide) {
     }
 }
 
+// One encoder for content after content, as a packer keeps it: every content's
+// tokens as from a fresh encoder, though the index and the run records still hold
+// the contents before. Neighbours share their bytes, so that a search that saw
+// the last content would find matches there: the same text twice, runs of one
+// byte at the end of one and the start of the next, a periodic stretch cut off
+// mid-match, sizes either side of the buffer's slide, empty contents between.
+TEST(EncoderIdentity, OneEncoderForContentAfterContent) {
+    const Bytes text = support::corpus::Text(6000, 3);
+    const std::vector<Bytes> contents = {
+        text,
+        text,
+        Concat({support::corpus::Text(500, 4), core::Bytes(300, 'a')}),
+        Concat({core::Bytes(300, 'a'), support::corpus::FromString("b"), core::Bytes(40, 'a')}),
+        support::corpus::Periodic(5000, 7, 2),
+        support::corpus::Periodic(5000, 7, 2),
+        {},
+        support::corpus::FromString("abc"),
+        support::corpus::Mixed(150000, 9),
+        support::corpus::Mixed(3000, 9),
+        RunsOf("ab", 5000, 6, 4),
+        RunsOf("ab", 5000, 6, 4),
+        support::corpus::FromString("x"),
+        core::Bytes(20, ' '),
+        text,
+    };
+    for (const auto kernel : {TokenEncoder::Kernel::Fastest, TokenEncoder::Kernel::Portable}) {
+        TokenEncoder encoder(kernel);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            SCOPED_TRACE("content " + std::to_string(i) +
+                         (kernel == TokenEncoder::Kernel::Portable ? ", portable" : ""));
+            const Bytes block = EncodeDataBlock(encoder, contents[i]);
+            if (contents[i].empty())
+                ASSERT_EQ(block.size(), kChecksumSize);
+            else
+                ASSERT_TRUE(SameBytes(block, support::oracle::EncodeDataBlock(contents[i])));
+        }
+    }
+}
+
 TEST(Encoder, ReportsPositionAfterEveryGroup) {
     const core::Bytes input = support::corpus::Text(5000);
     std::vector<std::size_t> reports;

@@ -23,9 +23,10 @@ struct Item {
 Bytes Build(const std::vector<Item>& items) {
     std::vector<core::EntryRecord> records;
     std::vector<Bytes> blocks;
+    core::TokenEncoder encoder;
     for (const auto& item : items) {
         const auto method = item.stored ? core::PackMethod::Stored : core::PackMethod::Compressed;
-        blocks.push_back(core::PackedDataBlock(item.contents, method));
+        blocks.push_back(core::PackedDataBlock(encoder, item.contents, method));
         records.push_back(core::PackedRecord(item.name, item.contents.size(), kStamp, method));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
     }

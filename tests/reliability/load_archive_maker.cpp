@@ -31,12 +31,13 @@ void Write(std::ofstream& out, const std::vector<std::uint8_t>& bytes) {
 int MakeMany(const char* path, long entries) {
     std::vector<core::EntryRecord> records;
     std::vector<std::vector<std::uint8_t>> blocks;
+    core::TokenEncoder encoder;
     for (long i = 0; i < entries; ++i) {
         const auto contents = support::corpus::Text(150 + static_cast<std::size_t>(i % 100),
                                                     static_cast<std::uint32_t>(i));
         char name[64];
         std::snprintf(name, sizeof name, "d%ld\\f%ld.txt", i / 1000, i);
-        blocks.push_back(core::PackedDataBlock(contents, core::PackMethod::Compressed));
+        blocks.push_back(core::PackedDataBlock(encoder, contents, core::PackMethod::Compressed));
         records.push_back(
             core::PackedRecord(name, contents.size(), kStamp, core::PackMethod::Compressed));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
@@ -61,12 +62,13 @@ int MakeBig(const char* path, long mebibytes, bool more) {
     std::vector<core::EntryRecord> records{
         core::PackedRecord("big.bin", size, kStamp, core::PackMethod::Stored)};
     std::vector<std::vector<std::uint8_t>> blocks;
+    core::TokenEncoder encoder;
     for (int i = 0; more && i < 10; ++i) {
         const auto method = i % 2 ? core::PackMethod::Compressed : core::PackMethod::Stored;
         const auto contents = support::corpus::Mixed(size / 100, static_cast<std::uint32_t>(i + 7));
         char name[32];
         std::snprintf(name, sizeof name, "more\\part%d.bin", i);
-        blocks.push_back(core::PackedDataBlock(contents, method));
+        blocks.push_back(core::PackedDataBlock(encoder, contents, method));
         records.push_back(core::PackedRecord(name, contents.size(), kStamp, method));
         records.back().dataSize = static_cast<std::int32_t>(blocks.back().size());
     }
