@@ -47,8 +47,8 @@ int SoundArchive::open(const std::filesystem::path& path, const Options& options
             blocks_.push_back({block.start, size});
             return true;
         };
-        ReadBlocksInOrder(image, entries, opened_.reader().position(), options.jobs,
-                          Contents::NotNeeded, progress, take);
+        ReadBlocksInOrder(image, entries, opened_.reader().position(), options.jobs, ReadOptions{},
+                          progress, take);
         progress.finish();
     }
     if (problems.empty() && blocks_.size() == entries.size())

@@ -68,6 +68,13 @@ std::vector<std::uint8_t> PackedDataBlock(TokenEncoder& encoder,
     return storage;
 }
 
+// The same with an encoder of its own, for a single block.
+inline std::vector<std::uint8_t> PackedDataBlock(std::span<const std::uint8_t> contents,
+                                                 PackMethod method) {
+    TokenEncoder encoder;
+    return PackedDataBlock(encoder, contents, method);
+}
+
 // The header of `records` after an optional product block (pbo's; the library
 // writes none): the bytes written first and, once every data size is known, last.
 std::vector<std::uint8_t> PackedHeader(std::span<const std::uint8_t> productBlock,
