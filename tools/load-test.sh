@@ -53,7 +53,9 @@ measure() {
     "$@" >run.txt 2>&1 </dev/null &
     pid=$!
     while [[ -d /proc/$pid ]] && ! grep -q '^State:.*Z' /proc/$pid/status 2>/dev/null; do
-        for p in $(family "$pid"); do
+        # Wine hands a Windows program's process over to init, out of the launcher's
+        # family: the probe is also looked for by name.
+        for p in $(family "$pid") $(pgrep -f 'reliability_load_probe[.]exe' || true); do
             rss=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
             anon=$(sed -n 's/^RssAnon:[[:space:]]*\([0-9]*\) kB/\1/p' /proc/$p/status 2>/dev/null || true)
             ((${rss:-0} > peak_rss)) && peak_rss=$rss
