@@ -8,29 +8,13 @@
 #include "archive_writer.h"
 #include "corpus.h"
 #include "temp_tree.h"
+#include "three_entry_sample.h"
 #include "tool_runner.h"
 
 namespace pbo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Sample {
-    Bytes image;
-    std::size_t headerSize;
-};
-
-// a.txt, b\c.bin and d.txt, compressed unless `stored`.
-Sample MakeSample(bool stored) {
-    static const Bytes a = support::corpus::Text(2000, 3), c = support::corpus::BinaryLike(1500, 4),
-                       d = support::corpus::FromString("abc");
-    const std::vector<core::PackItem> items = {
-        {"a.txt", a, 1}, {"b\\c.bin", c, 2}, {"d.txt", d, 3}};
-    const std::size_t header = 6 + 20 + 8 + 20 + 6 + 20 + 21;
-    return {
-        core::BuildArchive(items, stored ? core::PackMethod::Stored : core::PackMethod::Compressed),
-        header};
-}
 
 void Save(const fs::path& path, const Bytes& bytes) {
     WriteFile(path, bytes, 0);

@@ -10,6 +10,7 @@
 #include "archive_writer.h"
 #include "corpus.h"
 #include "temp_tree.h"
+#include "three_entry_sample.h"
 #include "tool_runner.h"
 
 namespace pbo::test {
@@ -125,22 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
         NotArchiveFile{"empty", {}, "an empty file"},
         NotArchiveFile{"zeros", Repeated(4096, 0), "nothing but zero bytes"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
-
-// a.txt, b\c.bin and d.txt, each compressed unless `stored`.
-struct Sample {
-    Bytes image;
-    std::size_t headerSize;
-};
-
-Sample MakeSample(bool stored) {
-    static const Bytes a = support::corpus::Text(2000, 3), c = support::corpus::BinaryLike(1500, 4),
-                       d = support::corpus::FromString("abc");
-    const std::vector<core::PackItem> items = {
-        {"a.txt", a, 1}, {"b\\c.bin", c, 2}, {"d.txt", d, 3}};
-    return {
-        core::BuildArchive(items, stored ? core::PackMethod::Stored : core::PackMethod::Compressed),
-        6 + 20 + 8 + 20 + 6 + 20 + 21};
-}
 
 // Damage that must be told as damage, never as "not an archive".
 struct DamageCase {
