@@ -50,13 +50,13 @@ std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
                                          std::span<const std::uint8_t> content, std::size_t piece,
                                          Emit&& emit, OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> out;
-    out.reserve(piece + 1 + 2 * kTokensPerGroup + kChecksumSize);
+    out.reserve(piece + TokenEncoder::kRoomPerCall + kChecksumSize);
     std::size_t length = 0;
     std::size_t summed = 0;
     std::uint32_t sum = 0;
     encoder.start(content);
     while (!encoder.done()) {
-        encoder.encodeGroup(out);
+        encoder.encodeGroups(out);
         onGroup(encoder.position());
         if (out.size() >= piece || encoder.done()) {
             // The bytes just encoded are still in the cache: sum them now.

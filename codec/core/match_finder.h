@@ -472,6 +472,15 @@ inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t en
         stop = bufferLimit_ > first + kReach ? bufferLimit_ - static_cast<std::uint32_t>(kReach)
                                              : first;
     const std::uint32_t* const link3 = link3_.get();
+    // Whether position u of the text at base needs no search.
+    const auto literal = [link3](const std::uint8_t* text, std::uint32_t base, std::uint32_t u) {
+        const std::uint32_t c = link3[u % kRing];
+        if (!InWindow(c, u))
+            return true;
+        // The one position of its key in the window may be a hash collision.
+        return ((Load32(text + (c - base)) ^ Load32(text + (u - base))) & 0xFFFFFFu) != 0 &&
+               !InWindow(link3[c % kRing], u);
+    };
     std::uint32_t t = first;
     while (t < stop) {
         if (indexed_ <= t)
@@ -479,17 +488,27 @@ inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t en
         const std::uint8_t* const text = buffer_.get();
         const std::uint32_t base = bufferBase_;
         const std::uint32_t blockStop = std::min(stop, indexed_);
-        for (; t < blockStop; ++t) {
-            const std::uint32_t near = link3[t % kRing];
-            if (!InWindow(near, t))
-                continue;
-            if (((Load32(text + (near - base)) ^ Load32(text + (t - base))) & 0xFFFFFFu) != 0 &&
-                !InWindow(link3[near % kRing], t))
-                continue;  // the one position of its key in the window is a hash collision
-            return t - first;
+        // One at a time to the next block: where matches are dense that settles it.
+        const std::uint32_t aligned =
+            std::min((t + static_cast<std::uint32_t>(kBlock) - 1) & ~std::uint32_t{kBlock - 1}, blockStop);
+        for (; t < aligned; ++t) {
+            if (!literal(text, base, t))
+                return t - first;
+        }
+        // Then a block at a time: the positions whose own link lies in their window,
+        // before blockStop, are the ones to look at.
+        for (; t < blockStop; t += kBlock) {
+            unsigned near = Kernel::NearLinks(link3 + t % kRing, t);
+            if (blockStop - t < kBlock)
+                near &= (1u << (blockStop - t)) - 1;
+            for (; near != 0; near &= near - 1) {
+                const std::uint32_t u = t + static_cast<std::uint32_t>(std::countr_zero(near));
+                if (!literal(text, base, u))
+                    return u - first;
+            }
         }
     }
-    return t - first;
+    return std::min(t, stop) - first;
 }
 
 template <class Kernel>

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "token_stream.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #define CORE_SSE2_KERNEL 1
@@ -45,6 +47,15 @@ struct PortableKernel {
         return mask;
     }
 
+    // Bit i set when links[i], the link of position first + i, lies in that
+    // position's window (links[i] + kMaxDistance >= first + i), for i in 0..15.
+    static unsigned NearLinks(const std::uint32_t* links, std::uint32_t first) {
+        unsigned mask = 0;
+        for (std::uint32_t i = 0; i < 16; ++i)
+            mask |= unsigned{links[i] + static_cast<std::uint32_t>(kMaxDistance) >= first + i} << i;
+        return mask;
+    }
+
     static std::uint64_t Load64(const std::uint8_t* p) {
         std::uint64_t v;
         std::memcpy(&v, p, sizeof v);
@@ -72,6 +83,25 @@ struct Sse2Kernel {
         const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(b0, b1), _mm_cmpeq_epi8(b1, b2))));
+    }
+
+    // As PortableKernel::NearLinks: links[i] + kMaxDistance - i >= first, compared
+    // unsigned as signed with the top bit flipped. Nothing wraps: a link is 0 or a
+    // position below 2^32 - 128 KiB, and first is above kMaxDistance.
+    CORE_TARGET_SSE2 static unsigned NearLinks(const std::uint32_t* links, std::uint32_t first) {
+        const __m128i flip = _mm_set1_epi32(INT32_MIN);
+        const __m128i floor =
+            _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(first - 1)), flip);
+        const auto near = [&](int quarter) {
+            const auto at = static_cast<std::int32_t>(kMaxDistance) - 4 * quarter;
+            const __m128i reach = _mm_add_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(links + 4 * quarter)),
+                _mm_setr_epi32(at, at - 1, at - 2, at - 3));
+            return _mm_cmpgt_epi32(_mm_xor_si128(reach, flip), floor);
+        };
+        const __m128i low = _mm_packs_epi32(near(0), near(1));
+        const __m128i high = _mm_packs_epi32(near(2), near(3));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
     }
 };
 #endif

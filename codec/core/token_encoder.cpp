@@ -1,6 +1,7 @@
 #include "token_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "match_finder.h"
@@ -8,75 +9,94 @@
 
 namespace core {
 
-// The match finder of one kernel behind one interface: one virtual call per flag
-// group, and the search inlined into the group's loop.
+// The match finder of one kernel behind one interface: one virtual call per stretch
+// of flag groups, and the search inlined into the groups' loop.
 class TokenSearch {
   public:
     virtual ~TokenSearch() = default;
     // Begins `content`, the last one forgotten (MatchFinder::start).
     virtual void start(std::span<const std::uint8_t> content) = 0;
-    // Encodes one flag group from `pos` into `out`; returns the position after it.
-    virtual std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
-                                    std::vector<std::uint8_t>& out) = 0;
+    // Encodes up to TokenEncoder::kGroupsPerCall flag groups from `pos` into `out`;
+    // returns the position after them.
+    virtual std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
+                                     std::vector<std::uint8_t>& out) = 0;
 };
 
 namespace {
 
+// What the groups' loop keeps from one call to the next.
+struct GroupsState {
+    std::size_t literalsAhead = 0;  // positions from the next on known to be literals
+    // One call's groups, written here with whole-word copies that may run past the
+    // last byte kept, then appended to the output.
+    std::array<std::uint8_t, TokenEncoder::kRoomPerCall> scratch;
+};
+
 template <class Kernel>
-inline std::size_t EncodeGroupWith(MatchFinder<Kernel>& finder,
-                                   std::span<const std::uint8_t> content, std::size_t pos,
-                                   std::vector<std::uint8_t>& out, std::size_t& literalsAhead) {
-    // Room for the largest group and a whole word of literals past it, cut back to
-    // what was written.
-    const std::size_t flagAt = out.size();
-    out.resize(flagAt + 1 + 3 * kTokensPerGroup);
-    std::uint8_t* const flag = out.data() + flagAt;
-    std::uint8_t* op = flag + 1;
+inline std::size_t EncodeGroupsWith(MatchFinder<Kernel>& finder,
+                                    std::span<const std::uint8_t> content, std::size_t pos,
+                                    std::vector<std::uint8_t>& out, GroupsState& state) {
+    std::uint8_t* op = state.scratch.data();
     // Locals, not members: every byte written could otherwise alias them.
     const std::uint8_t* const data = content.data();
     const std::size_t size = content.size();
     // The last bytes that can start a match; the two after are always literals.
     const std::size_t searchEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
-    std::size_t known = literalsAhead;
-    unsigned flags = 0;
-    for (int token = 0; token < kTokensPerGroup && pos < size;) {
+    std::size_t known = state.literalsAhead;
+    for (std::size_t group = 0; group < TokenEncoder::kGroupsPerCall && pos < size; ++group) {
         if (known == 0 && pos < searchEnd)
             known = finder.literals(pos, searchEnd);
-        std::size_t length = 0;
-        std::size_t distance = 0;
-        if (known != 0 || pos >= searchEnd) {
-            // Literals, as many as the group takes.
-            const std::size_t most = static_cast<std::size_t>(kTokensPerGroup - token);
-            std::size_t count = known != 0 ? known : size - pos;
-            count = std::min({count, most, size - pos});
-            if (pos + kTokensPerGroup <= size)
-                std::memcpy(op, data + pos, kTokensPerGroup);
-            else
-                std::memcpy(op, data + pos, count);
-            flags |= ((1u << count) - 1) << token;
-            op += count;
-            pos += count;
-            token += static_cast<int>(count);
-            known -= known != 0 ? count : 0;
+        if (known >= kTokensPerGroup) {
+            // Eight literals known ahead: the most common group of data with few
+            // matches, without the token loop.
+            *op = 0xFF;
+            std::memcpy(op + 1, data + pos, kTokensPerGroup);
+            op += 1 + kTokensPerGroup;
+            pos += kTokensPerGroup;
+            known -= kTokensPerGroup;
             continue;
         }
-        const std::size_t left = size - pos;
-        length = finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
-        if (length == 0) {
-            flags |= 1u << token;
-            *op++ = data[pos];
-            ++pos;
-        } else {
-            op[0] = static_cast<std::uint8_t>(distance & 0xFF);
-            op[1] = static_cast<std::uint8_t>((distance >> 8) << 4 | (length - kMinMatch));
-            op += 2;
-            pos += length;
+        std::uint8_t* const flag = op++;
+        unsigned flags = 0;
+        for (int token = 0; token < kTokensPerGroup && pos < size;) {
+            if (known == 0 && pos < searchEnd)
+                known = finder.literals(pos, searchEnd);
+            if (known != 0 || pos >= searchEnd) {
+                // Literals, as many as the group takes.
+                const std::size_t most = static_cast<std::size_t>(kTokensPerGroup - token);
+                std::size_t count = known != 0 ? known : size - pos;
+                count = std::min({count, most, size - pos});
+                if (pos + kTokensPerGroup <= size)
+                    std::memcpy(op, data + pos, kTokensPerGroup);
+                else
+                    std::memcpy(op, data + pos, count);
+                flags |= ((1u << count) - 1) << token;
+                op += count;
+                pos += count;
+                token += static_cast<int>(count);
+                known -= known != 0 ? count : 0;
+                continue;
+            }
+            const std::size_t left = size - pos;
+            std::size_t distance = 0;
+            const std::size_t length =
+                finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
+            if (length == 0) {
+                flags |= 1u << token;
+                *op++ = data[pos];
+                ++pos;
+            } else {
+                op[0] = static_cast<std::uint8_t>(distance & 0xFF);
+                op[1] = static_cast<std::uint8_t>((distance >> 8) << 4 | (length - kMinMatch));
+                op += 2;
+                pos += length;
+            }
+            ++token;
         }
-        ++token;
+        *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
     }
-    *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
-    out.resize(static_cast<std::size_t>(op - out.data()));
-    literalsAhead = known;
+    out.insert(out.end(), state.scratch.data(), op);
+    state.literalsAhead = known;
     return pos;
 }
 
@@ -84,48 +104,48 @@ class PortableSearch final : public TokenSearch {
   public:
     void start(std::span<const std::uint8_t> content) override {
         finder_.start(content);
-        literalsAhead_ = 0;
+        state_.literalsAhead = 0;
     }
-    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
-                            std::vector<std::uint8_t>& out) override {
-        return EncodeGroupWith(finder_, content, pos, out, literalsAhead_);
+    std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
+                             std::vector<std::uint8_t>& out) override {
+        return EncodeGroupsWith(finder_, content, pos, out, state_);
     }
 
   private:
     MatchFinder<PortableKernel> finder_;
-    std::size_t literalsAhead_ = 0;
+    GroupsState state_;
 };
 
 #if CORE_SSE2_KERNEL
 // Compiled for SSE2 as a whole. Where SSE2 is not the build's baseline (32-bit x86)
 // a function not marked for it may not inline the kernel, so there everything the
-// group's loop calls is inlined into it (flatten), the kernel included.
+// groups' loop calls is inlined into it (flatten), the kernel included.
 #if defined(__i386__)
 #define CORE_SSE2_GROUP_LOOP __attribute__((flatten)) CORE_TARGET_SSE2
 #else
 #define CORE_SSE2_GROUP_LOOP CORE_TARGET_SSE2
 #endif
-CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupSse2(MatchFinder<Sse2Kernel>& finder,
-                                                 std::span<const std::uint8_t> content,
-                                                 std::size_t pos, std::vector<std::uint8_t>& out,
-                                                 std::size_t& literalsAhead) {
-    return EncodeGroupWith(finder, content, pos, out, literalsAhead);
+CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupsSse2(MatchFinder<Sse2Kernel>& finder,
+                                                  std::span<const std::uint8_t> content,
+                                                  std::size_t pos, std::vector<std::uint8_t>& out,
+                                                  GroupsState& state) {
+    return EncodeGroupsWith(finder, content, pos, out, state);
 }
 
 class Sse2Search final : public TokenSearch {
   public:
     void start(std::span<const std::uint8_t> content) override {
         finder_.start(content);
-        literalsAhead_ = 0;
+        state_.literalsAhead = 0;
     }
-    std::size_t encodeGroup(std::span<const std::uint8_t> content, std::size_t pos,
-                            std::vector<std::uint8_t>& out) override {
-        return EncodeGroupSse2(finder_, content, pos, out, literalsAhead_);
+    std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
+                             std::vector<std::uint8_t>& out) override {
+        return EncodeGroupsSse2(finder_, content, pos, out, state_);
     }
 
   private:
     MatchFinder<Sse2Kernel> finder_;
-    std::size_t literalsAhead_ = 0;
+    GroupsState state_;
 };
 #endif
 
@@ -158,8 +178,8 @@ void TokenEncoder::start(std::span<const std::uint8_t> content) {
 
 TokenEncoder::~TokenEncoder() = default;
 
-void TokenEncoder::encodeGroup(std::vector<std::uint8_t>& out) {
-    pos_ = search_->encodeGroup(content_, pos_, out);
+void TokenEncoder::encodeGroups(std::vector<std::uint8_t>& out) {
+    pos_ = search_->encodeGroups(content_, pos_, out);
 }
 
 }  // namespace core

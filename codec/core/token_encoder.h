@@ -44,8 +44,18 @@ class TokenEncoder {
     bool done() const { return pos_ >= size_; }
     std::size_t position() const { return pos_; }
 
-    // Appends one flag group (flag byte and up to eight tokens) to `out`.
-    void encodeGroup(std::vector<std::uint8_t>& out);
+    // Flag groups one call of encodeGroups appends at most: enough that the call
+    // costs nothing per byte, few enough that progress moves (72 KiB of content at
+    // most, 8.5 KiB of tokens).
+    static constexpr std::size_t kGroupsPerCall = 512;
+    // The room one call's groups take while they are written: their bytes, at most
+    // 17 a group, and a word of literals copied past them.
+    static constexpr std::size_t kRoomPerCall =
+        kGroupsPerCall * (1 + 2 * kTokensPerGroup) + kTokensPerGroup;
+
+    // Appends the next flag groups (each a flag byte and up to eight tokens) to
+    // `out`, at most kGroupsPerCall of them.
+    void encodeGroups(std::vector<std::uint8_t>& out);
 
   private:
     std::span<const std::uint8_t> content_;
@@ -55,16 +65,16 @@ class TokenEncoder {
 };
 
 // The token stream of `content` (a data block adds the checksum: data_block.h),
-// made by `encoder`, which is then done. `onGroup(position)` runs after every flag
-// group with the number of input bytes encoded so far.
+// made by `encoder`, which is then done. `onGroup(position)` runs after every call
+// of encodeGroups with the number of input bytes encoded so far.
 template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeTokens(TokenEncoder& encoder, std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> block;
-    block.reserve(content.size() + content.size() / 8 + 32);  // a group writes up to 25
+    block.reserve(content.size() + content.size() / 8 + 32);  // the whole stream
     encoder.start(content);
     while (!encoder.done()) {
-        encoder.encodeGroup(block);
+        encoder.encodeGroups(block);
         onGroup(encoder.position());
     }
     return block;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "corpus.h"
@@ -90,7 +92,7 @@ core::Bytes EncodePortable(const core::Bytes& input) {
     core::Bytes stream;
     TokenEncoder encoder(input, TokenEncoder::Kernel::Portable);
     while (!encoder.done())
-        encoder.encodeGroup(stream);
+        encoder.encodeGroups(stream);
     return stream;
 }
 
@@ -406,19 +408,22 @@ TEST(EncoderIdentity, OneEncoderForContentAfterContent) {
     }
 }
 
-TEST(Encoder, ReportsPositionAfterEveryGroup) {
-    const core::Bytes input = support::corpus::Text(5000);
+TEST(Encoder, ReportsPositionAfterEveryStretchOfGroups) {
+    const core::Bytes input = support::corpus::Text(200000);
     std::vector<std::size_t> reports;
     const core::Bytes block =
         EncodeDataBlock(input, [&](std::size_t pos) { reports.push_back(pos); });
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), input.size());
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
-    // One report per flag group: count the groups by walking the stream.
+    EXPECT_TRUE(std::adjacent_find(reports.begin(), reports.end(), std::greater_equal<>()) ==
+                reports.end());
+    // One report per kGroupsPerCall flag groups: count the groups by walking the stream.
     std::size_t groups = 0;
     core::Bytes decoded;
     DecodeTokens(block, input.size(), decoded, [&](std::size_t) { ++groups; });
-    EXPECT_EQ(reports.size(), groups);
+    const std::size_t perCall = TokenEncoder::kGroupsPerCall;
+    ASSERT_GT(groups, 2 * perCall);
+    EXPECT_EQ(reports.size(), (groups + perCall - 1) / perCall);
 }
 
 }  // namespace
