@@ -489,8 +489,8 @@ inline std::size_t MatchFinder<Kernel>::literals(std::size_t pos, std::size_t en
         const std::uint32_t base = bufferBase_;
         const std::uint32_t blockStop = std::min(stop, indexed_);
         // One at a time to the next block: where matches are dense that settles it.
-        const std::uint32_t aligned =
-            std::min((t + static_cast<std::uint32_t>(kBlock) - 1) & ~std::uint32_t{kBlock - 1}, blockStop);
+        const std::uint32_t aligned = std::min(
+            (t + static_cast<std::uint32_t>(kBlock) - 1) & ~std::uint32_t{kBlock - 1}, blockStop);
         for (; t < aligned; ++t) {
             if (!literal(text, base, t))
                 return t - first;

@@ -14,8 +14,8 @@ namespace {
 // the top of the 32-bit numbering, where a signed compare would go wrong.
 TEST(MatchKernels, NearLinksIsTheWindowTestOfEachPosition) {
     const std::uint32_t window = static_cast<std::uint32_t>(kMaxDistance);
-    const std::uint32_t firsts[] = {4096, 4097, 8192, 0x7FFFF000u, 0x80000000u, 0x80000007u,
-                                    0xFFFDF000u};
+    const std::uint32_t firsts[] = {4096,        4097,        8192,       0x7FFFF000u,
+                                    0x80000000u, 0x80000007u, 0xFFFDF000u};
     for (const std::uint32_t first : firsts) {
         SCOPED_TRACE(first);
         // Each position's link at its window's edge, one past it, or none, in turn;
