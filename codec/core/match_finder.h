@@ -48,9 +48,11 @@ namespace core {
 // Search, lookahead not a run. Every candidate that matches 6 bytes or more is on
 // the 6-byte chain. Walked nearest first, each candidate's length comes from one
 // 16-byte compare (two bytes more when all 16 match); the first that fills the
-// lookahead ends the walk, and otherwise `length >= best` keeps the farthest of the
-// longest. When the 6-byte chain gives nothing, no candidate is longer than 5: the
-// 3-byte chain is walked to the window's end with one 8-byte compare each.
+// lookahead ends the walk, and otherwise the farthest of the longest is kept as the
+// maximum of a rank (Rank): a walk's only branch is its end, since a branch on
+// each candidate's length is one the processor cannot guess. When the 6-byte chain
+// gives nothing, no candidate is longer than 5: the 3-byte chain is walked to the
+// window's end with one 8-byte compare each.
 //
 // Runs. A lookahead that opens with three equal bytes is matched against records of
 // the runs of one byte (see searchRun), each made once, when the indexing finds its
@@ -141,6 +143,21 @@ class MatchFinder {
         const std::uint64_t diff = Load64(a) ^ Load64(b);
         const std::size_t n = diff == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
         return n < limit ? n : limit;
+    }
+
+    // A candidate's rank in a walk, for a maximum kept without a branch for the
+    // processor to guess: longer first, then farther. The length is the high half,
+    // ~c the low (the farther, the larger; never 0 for a position). Rank(n, ~0u)
+    // stands for none yet, below every candidate of n bytes or more.
+    static std::uint64_t Rank(std::size_t length, std::uint32_t c) {
+        return std::uint64_t{length} << 32 | ~c;
+    }
+    // The position ranked (0: none) and its length.
+    static std::uint32_t RankedPosition(std::uint64_t rank) {
+        return static_cast<std::uint32_t>(rank) != 0 ? ~static_cast<std::uint32_t>(rank) : 0;
+    }
+    static std::size_t RankedLength(std::uint64_t rank) {
+        return static_cast<std::size_t>(rank >> 32);
     }
 
     static std::size_t Hash3(std::uint64_t word) {
@@ -529,43 +546,40 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
     const std::uint32_t base = bufferBase_;
     const std::uint8_t* const look = text + (t - base);
     const std::uint32_t* const link3 = link3_.get();
-    std::uint32_t where = 0;
     if (m >= kLongKey) {
         const std::uint32_t* const link6 = link6_.get();
-        std::size_t best = kLongKey;  // shorter ones are hash collisions
-        std::size_t found = 0;
+        std::uint64_t best = Rank(kLongKey, ~0u);  // none yet: shorter ones are hash collisions
         for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
             const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
-            if (length >= best) {
-                best = length;
-                found = length;
-                where = c;
-                if (length == m)
-                    break;
+            if (length == m) {
+                from = c;  // the nearest full match
+                return m;
             }
+            best = std::max(best, Rank(length, c));
         }
-        if (found != 0) {
-            from = where;
-            return found;
+        if (RankedPosition(best) != 0) {
+            from = RankedPosition(best);
+            return RankedLength(best);
         }
         // Every candidate in the window that matches 6 bytes or more is on the chain
         // just walked: those left match 5 bytes at most, whatever the lookahead.
+        // So no two words compared here are equal, and the top bit set changes no
+        // count.
         const std::uint64_t lookWord = Load64(look);
-        best = kMinMatch;
+        constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+        best = Rank(kMinMatch, ~0u);
         for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
             const auto length = static_cast<std::size_t>(
-                std::countr_zero(Load64(text + (c - base)) ^ lookWord) >> 3);
-            if (length >= best) {
-                best = length;
-                where = c;
-            }
+                std::countr_zero((Load64(text + (c - base)) ^ lookWord) | kTopBit) >> 3);
+            best = std::max(best, Rank(length, c));
         }
-        from = where;
-        return where != 0 ? best : 0;
+        from = RankedPosition(best);
+        return from != 0 ? RankedLength(best) : 0;
     }
     // A lookahead of 3 to 5 bytes.
     std::size_t best = kMinMatch;
     std::size_t found = 0;
+    std::uint32_t where = 0;
     for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
         const std::size_t length = ShortPrefix(text + (c - base), look, m);
         if (length >= best) {
