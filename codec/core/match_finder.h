@@ -28,7 +28,7 @@ namespace core {
 // passes through a sliding buffer of 64 KiB chunks that keeps the last kKeep
 // positions behind the search and reads as zeros after the end: every read of a
 // search or of the index is a plain unaligned load, without a bounds test, and the
-// memory beside the content stays fixed (about 460 KB with the index), whatever its
+// memory beside the content stays fixed (about 590 KB with the index), whatever its
 // size.
 //
 // Index. Every position, runs included, goes into two hash chains, one keyed by its
@@ -76,7 +76,7 @@ namespace core {
 template <class Kernel>
 class MatchFinder {
   public:
-    // Memory for the search (about 460 KB), kept for every content started.
+    // Memory for the search (about 590 KB), kept for every content started.
     MatchFinder();
 
     // Begins `content` (not empty; below 4 GiB - 128 KiB, the reach of 32-bit
@@ -110,7 +110,10 @@ class MatchFinder {
     static constexpr std::size_t kKeep = 4160;
     static constexpr std::size_t kChunk = std::size_t{64} << 10;
     static constexpr std::size_t kBufferSize = kKeep + kChunk + kReach;
-    static constexpr std::size_t kHash3Bits = 15;
+    // A window of data without matches meets a colliding 3-byte link at one
+    // position in 16 (4095 / 2^16), each a compare and a branch mispredicted in
+    // the literal scan: half as many as with 2^15 heads, for 128 KB more.
+    static constexpr std::size_t kHash3Bits = 16;
     static constexpr std::size_t kHash6Bits = 15;
     // Ring of chain links: longer than the window and the indexing ahead, so a link
     // inside the window is never overwritten.

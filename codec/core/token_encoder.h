@@ -21,7 +21,7 @@ class TokenSearch;
 // place: it must outlive its encoding.
 //
 // One encoder can take one content after another (start): its search's memory, some
-// 460 KB that a fresh encoder touches page by page, is then kept, which a pack of
+// 590 KB that a fresh encoder touches page by page, is then kept, which a pack of
 // many small files feels. Each content's tokens are the same as from a fresh encoder.
 class TokenEncoder {
   public:
