@@ -46,19 +46,10 @@ int WriteEdited(const SoundArchive& source, const std::vector<EditedEntry>& entr
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
 
-    auto& out = temporary.file();
-    std::string reason;
-    const auto writeFailed = [&] {
-        ReportError(archive, "cannot write: " + reason);
-        return kExitFailure;
-    };
-    if (!out.create(temporary.path(), reason)) {
-        ReportError(archive, "cannot create: " + reason);
-        return kExitFailure;
-    }
     // As pack: the header first with provisional data sizes, again at the end.
-    if (!out.write(header, reason))
-        return writeFailed();
+    if (!temporary.begin(header))
+        return kExitFailure;
+    auto& out = temporary.file();
 
     // The kept entries' blocks are copied as the writing reaches them: those before
     // each packed file's block, and after the last, the rest.
@@ -69,6 +60,7 @@ int WriteEdited(const SoundArchive& source, const std::vector<EditedEntry>& entr
             if (kept == EditedEntry::kNew)
                 continue;
             ThrowIfInterrupted();
+            std::string reason;
             if (!out.write(source.block(kept), reason)) {
                 ReportError(archive, "cannot write: " + reason);
                 return false;
@@ -93,8 +85,8 @@ int WriteEdited(const SoundArchive& source, const std::vector<EditedEntry>& entr
     header = core::PackedHeader(productBlock, records);
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
-    if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
-        return writeFailed();
+    if (!temporary.finish(header))
+        return kExitFailure;
     progress.finish();
     return kExitOk;
 }

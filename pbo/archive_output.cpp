@@ -45,7 +45,30 @@ void RemoveReplaced(const fs::path& path, std::error_code& ec) {
 
 }  // namespace
 
-TemporaryArchive::TemporaryArchive(const fs::path& target) : path_(UniqueName(target)) {}
+TemporaryArchive::TemporaryArchive(const fs::path& target)
+    : target_(target), path_(UniqueName(target)) {}
+
+bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
+    std::string reason;
+    if (!file_.create(path_, reason)) {
+        ReportError(target_, "cannot create: " + reason);
+        return false;
+    }
+    if (!file_.write(header, reason)) {
+        ReportError(target_, "cannot write: " + reason);
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryArchive::finish(std::span<const std::uint8_t> header) {
+    std::string reason;
+    if (!file_.rewind(reason) || !file_.write(header, reason) || !file_.close(reason)) {
+        ReportError(target_, "cannot write: " + reason);
+        return false;
+    }
+    return true;
+}
 
 TemporaryArchive::~TemporaryArchive() {
     if (committed_)

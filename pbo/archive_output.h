@@ -4,7 +4,9 @@
 // its own beside the target, then moved into place, the archive it replaces kept
 // as ARCHIVE.bak. Until then the target and its backup are as they were.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "file_io.h"
@@ -29,10 +31,19 @@ class TemporaryArchive {
     OutputFile& file() { return file_; }
     void committed() { committed_ = true; }
 
+    // Creates the file with `header` in it. An archive's header goes first with
+    // provisional data sizes, and again once every block is known (finish;
+    // archive_writer.h). Both report a failure themselves, naming the target: the
+    // user never sees the temporary name.
+    bool begin(std::span<const std::uint8_t> header);
+    // Writes `header` again over the first and closes the file.
+    bool finish(std::span<const std::uint8_t> header);
+
     // True for the temporary files of `target`: "NAME.<hex>.tmp".
     static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);
 
   private:
+    std::filesystem::path target_;
     std::filesystem::path path_;
     OutputFile file_;
     bool committed_ = false;

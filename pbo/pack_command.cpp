@@ -164,31 +164,18 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
 
     TemporaryArchive temporary(archive);
-    auto& out = temporary.file();
-    std::string reason;
-    // Errors name the archive the user asked for, never the temporary name.
-    const auto writeFailed = [&] {
-        ReportError(archive, "cannot write: " + reason);
+    if (!temporary.begin(header))
         return kExitFailure;
-    };
-    if (!out.create(temporary.path(), reason)) {
-        ReportError(archive, "cannot create: " + reason);
-        return kExitFailure;
-    }
-    // The header goes first with provisional data sizes and is written again once
-    // every block is known (archive_writer.h).
-    if (!out.write(header, reason))
-        return writeFailed();
     ProgressBar progress(total, options.progress);
-    if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records, out,
-                         archive, progress))
+    if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
+                         temporary.file(), archive, progress))
         return kExitFailure;
     header = core::PackedHeader(productBlock, records);
     // The final data sizes stand where the mark could also fall.
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
-    if (!out.rewind(reason) || !out.write(header, reason) || !out.close(reason))
-        return writeFailed();
+    if (!temporary.finish(header))
+        return kExitFailure;
     progress.finish();
     if (!InstallArchive(temporary.path(), archive, !options.noBackup))
         return kExitFailure;

@@ -393,8 +393,10 @@ TEST(Edit, InterruptedEditLeavesArchiveAndBackupAsTheyWere) {
     RunOk({"pack", "--plain", "--quiet", "--no-backup", (dir / "src").string(),
            (dir / "out" / "a.pbo").string()});
     const Bytes archive = ReadFile(dir / "out" / "a.pbo");
+    // Content the encoder takes about a second for, so that the signal comes while
+    // the edit is being written.
     for (const char* name : {"b.bin", "c.bin"})
-        WriteFile(dir / "src" / name, support::corpus::Random(16 << 20, name[0]), kNew);
+        WriteFile(dir / "src" / name, support::corpus::BinaryLike(32 << 20, name[0]), kNew);
 
     RunSetup setup;
     bool sawTemporary = false;

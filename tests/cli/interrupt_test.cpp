@@ -44,8 +44,10 @@ class Interrupt : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interrupt, RemovesTheTemporaryArchiveAndClearsTheBar) {
     TempDir dir;
+    // Content the encoder takes about a second for on one thread, so that the signal
+    // comes while the archive is being written.
     for (const char* name : {"a.bin", "b.bin", "c.bin"})
-        WriteFile(dir / "src" / name, support::corpus::Random(16 << 20, name[0]), 0);
+        WriteFile(dir / "src" / name, support::corpus::BinaryLike(32 << 20, name[0]), 0);
     WriteFile(dir / "out" / "o.pbo", support::corpus::FromString("the previous archive"), 0);
 
     RunSetup setup;
@@ -61,8 +63,9 @@ TEST_P(Interrupt, RemovesTheTemporaryArchiveAndClearsTheBar) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the bar is drawn
         kill(pid, GetParam());
     };
-    const auto run = RunTool(
-        {"pack", "--progress", (dir / "src").string(), (dir / "out" / "o.pbo").string()}, setup);
+    const auto run = RunTool({"pack", "--progress", "--jobs", "1", (dir / "src").string(),
+                              (dir / "out" / "o.pbo").string()},
+                             setup);
     ASSERT_TRUE(sawTemporary);
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"o.pbo"}));
