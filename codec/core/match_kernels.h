@@ -89,18 +89,28 @@ struct Sse2Kernel {
     // unsigned as signed with the top bit flipped. Nothing wraps: a link is 0 or a
     // position below 2^32 - 128 KiB, and first is above kMaxDistance.
     CORE_TARGET_SSE2 static unsigned NearLinks(const std::uint32_t* links, std::uint32_t first) {
+        // Written out, not in a lambda: on 32-bit x86 only a function marked for
+        // SSE2 may run its instructions.
         const __m128i flip = _mm_set1_epi32(INT32_MIN);
         const __m128i floor =
             _mm_xor_si128(_mm_set1_epi32(static_cast<std::int32_t>(first - 1)), flip);
-        const auto near = [&](int quarter) {
-            const auto at = static_cast<std::int32_t>(kMaxDistance) - 4 * quarter;
-            const __m128i reach = _mm_add_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(links + 4 * quarter)),
-                _mm_setr_epi32(at, at - 1, at - 2, at - 3));
-            return _mm_cmpgt_epi32(_mm_xor_si128(reach, flip), floor);
-        };
-        const __m128i low = _mm_packs_epi32(near(0), near(1));
-        const __m128i high = _mm_packs_epi32(near(2), near(3));
+        const auto* const quarters = reinterpret_cast<const __m128i*>(links);
+        const auto window = static_cast<std::int32_t>(kMaxDistance);
+        const __m128i reach0 = _mm_add_epi32(
+            _mm_loadu_si128(quarters), _mm_setr_epi32(window, window - 1, window - 2, window - 3));
+        const __m128i reach1 =
+            _mm_add_epi32(_mm_loadu_si128(quarters + 1),
+                          _mm_setr_epi32(window - 4, window - 5, window - 6, window - 7));
+        const __m128i reach2 =
+            _mm_add_epi32(_mm_loadu_si128(quarters + 2),
+                          _mm_setr_epi32(window - 8, window - 9, window - 10, window - 11));
+        const __m128i reach3 =
+            _mm_add_epi32(_mm_loadu_si128(quarters + 3),
+                          _mm_setr_epi32(window - 12, window - 13, window - 14, window - 15));
+        const __m128i low = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_xor_si128(reach0, flip), floor),
+                                            _mm_cmpgt_epi32(_mm_xor_si128(reach1, flip), floor));
+        const __m128i high = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_xor_si128(reach2, flip), floor),
+                                             _mm_cmpgt_epi32(_mm_xor_si128(reach3, flip), floor));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
     }
 };
