@@ -56,8 +56,8 @@ std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
     std::uint32_t sum = 0;
     encoder.start(content);
     while (!encoder.done()) {
-        encoder.encodeGroups(out);
-        onGroup(encoder.position());
+        for (const std::size_t position : encoder.encodeGroups(out))
+            onGroup(position);
         if (out.size() >= piece || encoder.done()) {
             // The bytes just encoded are still in the cache: sum them now.
             sum += ByteSum(content.subspan(summed, encoder.position() - summed));

@@ -17,9 +17,10 @@ class TokenSearch {
     // Begins `content`, the last one forgotten (MatchFinder::start).
     virtual void start(std::span<const std::uint8_t> content) = 0;
     // Encodes up to TokenEncoder::kGroupsPerCall flag groups from `pos` into `out`;
-    // returns the position after them.
-    virtual std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
-                                     std::vector<std::uint8_t>& out) = 0;
+    // returns the position after each of them.
+    virtual std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
+                                                      std::size_t pos,
+                                                      std::vector<std::uint8_t>& out) = 0;
 };
 
 namespace {
@@ -30,12 +31,15 @@ struct GroupsState {
     // One call's groups, written here with whole-word copies that may run past the
     // last byte kept, then appended to the output.
     std::array<std::uint8_t, TokenEncoder::kRoomPerCall> scratch;
+    std::array<std::size_t, TokenEncoder::kGroupsPerCall> groupEnds;  // of one call
 };
 
 template <class Kernel>
-inline std::size_t EncodeGroupsWith(MatchFinder<Kernel>& finder,
-                                    std::span<const std::uint8_t> content, std::size_t pos,
-                                    std::vector<std::uint8_t>& out, GroupsState& state) {
+inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder,
+                                                     std::span<const std::uint8_t> content,
+                                                     std::size_t pos,
+                                                     std::vector<std::uint8_t>& out,
+                                                     GroupsState& state) {
     std::uint8_t* op = state.scratch.data();
     // Locals, not members: every byte written could otherwise alias them.
     const std::uint8_t* const data = content.data();
@@ -43,7 +47,8 @@ inline std::size_t EncodeGroupsWith(MatchFinder<Kernel>& finder,
     // The last bytes that can start a match; the two after are always literals.
     const std::size_t searchEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
     std::size_t known = state.literalsAhead;
-    for (std::size_t group = 0; group < TokenEncoder::kGroupsPerCall && pos < size; ++group) {
+    std::size_t group = 0;
+    for (; group < TokenEncoder::kGroupsPerCall && pos < size; ++group) {
         if (known == 0 && pos < searchEnd)
             known = finder.literals(pos, searchEnd);
         if (known >= kTokensPerGroup) {
@@ -54,6 +59,7 @@ inline std::size_t EncodeGroupsWith(MatchFinder<Kernel>& finder,
             op += 1 + kTokensPerGroup;
             pos += kTokensPerGroup;
             known -= kTokensPerGroup;
+            state.groupEnds[group] = pos;
             continue;
         }
         std::uint8_t* const flag = op++;
@@ -94,10 +100,11 @@ inline std::size_t EncodeGroupsWith(MatchFinder<Kernel>& finder,
             ++token;
         }
         *flag = static_cast<std::uint8_t>(flags);  // eight literals: 0xFF, as the placeholder
+        state.groupEnds[group] = pos;
     }
     out.insert(out.end(), state.scratch.data(), op);
     state.literalsAhead = known;
-    return pos;
+    return {state.groupEnds.data(), group};
 }
 
 class PortableSearch final : public TokenSearch {
@@ -106,8 +113,9 @@ class PortableSearch final : public TokenSearch {
         finder_.start(content);
         state_.literalsAhead = 0;
     }
-    std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
-                             std::vector<std::uint8_t>& out) override {
+    std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
+                                              std::size_t pos,
+                                              std::vector<std::uint8_t>& out) override {
         return EncodeGroupsWith(finder_, content, pos, out, state_);
     }
 
@@ -125,10 +133,9 @@ class PortableSearch final : public TokenSearch {
 #else
 #define CORE_SSE2_GROUP_LOOP CORE_TARGET_SSE2
 #endif
-CORE_SSE2_GROUP_LOOP std::size_t EncodeGroupsSse2(MatchFinder<Sse2Kernel>& finder,
-                                                  std::span<const std::uint8_t> content,
-                                                  std::size_t pos, std::vector<std::uint8_t>& out,
-                                                  GroupsState& state) {
+CORE_SSE2_GROUP_LOOP std::span<const std::size_t> EncodeGroupsSse2(
+    MatchFinder<Sse2Kernel>& finder, std::span<const std::uint8_t> content, std::size_t pos,
+    std::vector<std::uint8_t>& out, GroupsState& state) {
     return EncodeGroupsWith(finder, content, pos, out, state);
 }
 
@@ -138,8 +145,9 @@ class Sse2Search final : public TokenSearch {
         finder_.start(content);
         state_.literalsAhead = 0;
     }
-    std::size_t encodeGroups(std::span<const std::uint8_t> content, std::size_t pos,
-                             std::vector<std::uint8_t>& out) override {
+    std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
+                                              std::size_t pos,
+                                              std::vector<std::uint8_t>& out) override {
         return EncodeGroupsSse2(finder_, content, pos, out, state_);
     }
 
@@ -178,8 +186,11 @@ void TokenEncoder::start(std::span<const std::uint8_t> content) {
 
 TokenEncoder::~TokenEncoder() = default;
 
-void TokenEncoder::encodeGroups(std::vector<std::uint8_t>& out) {
-    pos_ = search_->encodeGroups(content_, pos_, out);
+std::span<const std::size_t> TokenEncoder::encodeGroups(std::vector<std::uint8_t>& out) {
+    const std::span<const std::size_t> ends = search_->encodeGroups(content_, pos_, out);
+    if (!ends.empty())
+        pos_ = ends.back();
+    return ends;
 }
 
 }  // namespace core

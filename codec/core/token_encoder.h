@@ -54,8 +54,10 @@ class TokenEncoder {
         kGroupsPerCall * (1 + 2 * kTokensPerGroup) + kTokensPerGroup;
 
     // Appends the next flag groups (each a flag byte and up to eight tokens) to
-    // `out`, at most kGroupsPerCall of them.
-    void encodeGroups(std::vector<std::uint8_t>& out);
+    // `out`, at most kGroupsPerCall of them. Returns the position after each group
+    // appended, in order (valid until the next call): progress is reported group by
+    // group.
+    std::span<const std::size_t> encodeGroups(std::vector<std::uint8_t>& out);
 
   private:
     std::span<const std::uint8_t> content_;
@@ -65,8 +67,8 @@ class TokenEncoder {
 };
 
 // The token stream of `content` (a data block adds the checksum: data_block.h),
-// made by `encoder`, which is then done. `onGroup(position)` runs after every call
-// of encodeGroups with the number of input bytes encoded so far.
+// made by `encoder`, which is then done. `onGroup(position)` runs after every flag
+// group with the number of input bytes encoded so far.
 template <class OnGroup = NoProgress>
 std::vector<std::uint8_t> EncodeTokens(TokenEncoder& encoder, std::span<const std::uint8_t> content,
                                        OnGroup&& onGroup = {}) {
@@ -74,8 +76,8 @@ std::vector<std::uint8_t> EncodeTokens(TokenEncoder& encoder, std::span<const st
     block.reserve(content.size() + content.size() / 8 + 32);  // the whole stream
     encoder.start(content);
     while (!encoder.done()) {
-        encoder.encodeGroups(block);
-        onGroup(encoder.position());
+        for (const std::size_t position : encoder.encodeGroups(block))
+            onGroup(position);
     }
     return block;
 }

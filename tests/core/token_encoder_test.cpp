@@ -408,7 +408,8 @@ TEST(EncoderIdentity, OneEncoderForContentAfterContent) {
     }
 }
 
-TEST(Encoder, ReportsPositionAfterEveryStretchOfGroups) {
+TEST(Encoder, ReportsPositionAfterEveryGroup) {
+    // Long enough that the groups come from several calls of encodeGroups.
     const core::Bytes input = support::corpus::Text(200000);
     std::vector<std::size_t> reports;
     const core::Bytes block =
@@ -417,13 +418,12 @@ TEST(Encoder, ReportsPositionAfterEveryStretchOfGroups) {
     EXPECT_EQ(reports.back(), input.size());
     EXPECT_TRUE(std::adjacent_find(reports.begin(), reports.end(), std::greater_equal<>()) ==
                 reports.end());
-    // One report per kGroupsPerCall flag groups: count the groups by walking the stream.
-    std::size_t groups = 0;
+    // One report per flag group, at the position after it: walk the stream.
+    std::vector<std::size_t> groupEnds;
     core::Bytes decoded;
-    DecodeTokens(block, input.size(), decoded, [&](std::size_t) { ++groups; });
-    const std::size_t perCall = TokenEncoder::kGroupsPerCall;
-    ASSERT_GT(groups, 2 * perCall);
-    EXPECT_EQ(reports.size(), (groups + perCall - 1) / perCall);
+    DecodeTokens(block, input.size(), decoded, [&](std::size_t end) { groupEnds.push_back(end); });
+    ASSERT_GT(groupEnds.size(), 2 * TokenEncoder::kGroupsPerCall);
+    EXPECT_EQ(reports, groupEnds);
 }
 
 }  // namespace
