@@ -45,8 +45,8 @@ class TokenEncoder {
     std::size_t position() const { return pos_; }
 
     // Flag groups one call of encodeGroups appends at most: enough that the call
-    // costs nothing per byte, few enough that progress moves (72 KiB of content at
-    // most, 8.5 KiB of tokens).
+    // costs nothing per byte, few enough that its scratch stays small (8.5 KiB of
+    // tokens, from 72 KiB of content at most).
     static constexpr std::size_t kGroupsPerCall = 512;
     // The room one call's groups take while they are written: their bytes, at most
     // 17 a group, and a word of literals copied past them.
