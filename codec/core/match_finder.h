@@ -155,6 +155,22 @@ class MatchFinder {
     static std::uint64_t Rank(std::size_t length, std::uint32_t c) {
         return std::uint64_t{length} << 32 | ~c;
     }
+    // The best candidate on a chain of links for the lookahead at t of m bytes, as
+    // a rank: walked nearest first, the first whose length (lengthOf) fills the
+    // lookahead, else the farthest of the longest of at least `least` bytes;
+    // Rank(least, ~0u) when there is none.
+    template <class LengthOf>
+    static std::uint64_t BestOnChain(const std::uint32_t* links, std::uint32_t t, std::size_t m,
+                                     std::size_t least, LengthOf lengthOf) {
+        std::uint64_t best = Rank(least, ~0u);
+        for (std::uint32_t c = links[t % kRing]; InWindow(c, t); c = links[c % kRing]) {
+            const std::size_t length = lengthOf(c);
+            if (length == m)
+                return Rank(m, c);  // the nearest full match
+            best = std::max(best, Rank(length, c));
+        }
+        return best;
+    }
     // The position ranked (0: none) and its length.
     static std::uint32_t RankedPosition(std::uint64_t rank) {
         return static_cast<std::uint32_t>(rank) != 0 ? ~static_cast<std::uint32_t>(rank) : 0;
@@ -549,52 +565,33 @@ inline std::size_t MatchFinder<Kernel>::searchChains(std::uint32_t t, std::size_
     const std::uint32_t base = bufferBase_;
     const std::uint8_t* const look = text + (t - base);
     const std::uint32_t* const link3 = link3_.get();
+    // A walk's result: the position ranked (0: none), its length as the return.
+    const auto answer = [&from](std::uint64_t best) -> std::size_t {
+        from = RankedPosition(best);
+        return from != 0 ? RankedLength(best) : 0;
+    };
     if (m >= kLongKey) {
-        const std::uint32_t* const link6 = link6_.get();
-        std::uint64_t best = Rank(kLongKey, ~0u);  // none yet: shorter ones are hash collisions
-        for (std::uint32_t c = link6[t % kRing]; InWindow(c, t); c = link6[c % kRing]) {
-            const std::size_t length = Kernel::Prefix(text + (c - base), look, m);
-            if (length == m) {
-                from = c;  // the nearest full match
-                return m;
-            }
-            best = std::max(best, Rank(length, c));
-        }
-        if (RankedPosition(best) != 0) {
-            from = RankedPosition(best);
-            return RankedLength(best);
-        }
+        // Shorter ones on the 6-byte chain are hash collisions.
+        const std::uint64_t best = BestOnChain(link6_.get(), t, m, kLongKey, [&](std::uint32_t c) {
+            return Kernel::Prefix(text + (c - base), look, m);
+        });
+        if (RankedPosition(best) != 0)
+            return answer(best);
         // Every candidate in the window that matches 6 bytes or more is on the chain
         // just walked: those left match 5 bytes at most, whatever the lookahead.
         // So no two words compared here are equal, and the top bit set changes no
         // count.
         const std::uint64_t lookWord = Load64(look);
         constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-        best = Rank(kMinMatch, ~0u);
-        for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
-            const auto length = static_cast<std::size_t>(
+        return answer(BestOnChain(link3, t, m, kMinMatch, [&](std::uint32_t c) {
+            return static_cast<std::size_t>(
                 std::countr_zero((Load64(text + (c - base)) ^ lookWord) | kTopBit) >> 3);
-            best = std::max(best, Rank(length, c));
-        }
-        from = RankedPosition(best);
-        return from != 0 ? RankedLength(best) : 0;
+        }));
     }
     // A lookahead of 3 to 5 bytes.
-    std::size_t best = kMinMatch;
-    std::size_t found = 0;
-    std::uint32_t where = 0;
-    for (std::uint32_t c = link3[t % kRing]; InWindow(c, t); c = link3[c % kRing]) {
-        const std::size_t length = ShortPrefix(text + (c - base), look, m);
-        if (length >= best) {
-            best = length;
-            found = length;
-            where = c;
-            if (length == m)
-                break;
-        }
-    }
-    from = where;
-    return found;
+    return answer(BestOnChain(link3, t, m, kMinMatch, [&](std::uint32_t c) {
+        return ShortPrefix(text + (c - base), look, m);
+    }));
 }
 
 // The lookahead opens with a run of R >= 3 bytes b. Only positions inside runs of b
