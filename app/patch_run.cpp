@@ -8,7 +8,8 @@
 #include "dialog_items.h"
 #include "folders.h"
 #include "kvr_ex.h"
-#include "patch_archives.h"
+#include "own_patch.h"
+#include "patch_resources.h"
 #include "path_text.h"
 #include "payload_match.h"
 #include "payloads.h"
@@ -46,7 +47,7 @@ class PatchRun {
         if (!ExtractPayloads()) {
             showError(PatchErrorText(1));
         } else {
-            for (std::string_view base : patch::kArchiveBases) {
+            for (const std::string& base : ThisPatch().archiveBases()) {
                 patchArchive(base);
             }
             showStatus("Status: Deleting temporary files");

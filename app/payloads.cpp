@@ -4,6 +4,7 @@
 
 #include "folder_ops.h"
 #include "folders.h"
+#include "own_patch.h"
 #include "path_text.h"
 #include "resource_bytes.h"
 #include "time_stamps.h"
@@ -59,7 +60,9 @@ bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
 }
 
 bool ExtractPayloads() {
-    return ExtractRows(kPatchManifest, {TemporaryRoot(), SystemFolder()}, kPatchTime);
+    const OwnPatch& patch = ThisPatch();
+    return patch.valid() &&
+           ExtractRows(patch.manifest(), {TemporaryRoot(), SystemFolder()}, patch.time());
 }
 
 }  // namespace patcher
