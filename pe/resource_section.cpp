@@ -84,6 +84,13 @@ std::optional<Bytes> WithResources(std::span<const std::uint8_t> image,
         memoryEnd = std::max(memoryEnd, section.virtualAddress + MemorySize(section));
     // Sizes come first: the tree's bytes depend on where it goes.
     const std::size_t treeSize = BuildResourceTree(resources, 0).size();
+    // A program's image, its resources and all, stays within 2 GiB.
+    constexpr std::size_t kLargestImage = 0x80000000;
+    if (treeSize >= kLargestImage - std::min<std::size_t>(memoryEnd, kLargestImage) ||
+        treeSize >= kLargestImage - std::min(image.size(), kLargestImage)) {
+        error = "the resources would make the program larger than 2 GiB";
+        return std::nullopt;
+    }
     const bool inPlace = old != nullptr && old->virtualAddress + std::uint64_t{treeSize} <=
                                                NextSectionStart(*headers, *old);
     const std::uint32_t rva =
