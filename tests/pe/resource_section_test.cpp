@@ -365,6 +365,30 @@ TEST(ResourceSectionTest, RefusesImagesItCannotRead) {
     EXPECT_EQ(error, "the program has no room for another section");
 }
 
+// Every byte of the headers and of the tree spoiled in turn: each image is refused
+// or read, never read outside, and what is rewritten reads back as it was given.
+TEST(ResourceSectionTest, SurvivesEveryByteOfItsHeadersAndTreeSpoiled) {
+    for (const bool is64 : {false, true}) {
+        const Bytes good = Build(WithTree(is64, kHandMadeTree));
+        for (std::size_t at = 0; at < 0x600 + kHandMadeTree.size(); ++at) {
+            for (const std::uint8_t value :
+                 {std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x01}}) {
+                Bytes image = good;
+                image[at] = value;
+                std::string error;
+                const auto headers = ReadImageHeaders(image, error);
+                const auto resources = headers ? ReadResources(*headers, error) : std::nullopt;
+                if (!resources)
+                    continue;
+                const auto out = WithResources(image, *resources, error);
+                if (out) {
+                    EXPECT_TRUE(SameResources(Read(*out), *resources)) << "byte " << at;
+                }
+            }
+        }
+    }
+}
+
 // Sums with end-around carry, the checksum field taken as zero, plus the length.
 TEST(ImageChecksumTest, SumsWordsWithCarryAndAddsTheLength) {
     struct Case {
