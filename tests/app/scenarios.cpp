@@ -17,7 +17,7 @@ namespace {
 const std::vector<Outcome> kAllPatched(5, Outcome::Patched);
 
 ChooserAnswer ChooseListed(const PatchSession& session, int index) {
-    return {ChooserAnswer::Kind::Choose, session.Fixture().Archives()[index].path};
+    return {ChooserAnswer::Kind::Choose, session.ListedArchive(index).path};
 }
 
 void ExpectOutcomes(Checks& checks, const PatchSession& session,
@@ -411,14 +411,22 @@ void DemoRun(const DriverSettings& given, Checks& checks) {
     if (!ended)
         return;
     SaveWindowScreenshot(session.MainWindow(), shots + "\\after.bmp");
-    session.ExpectRun(kAllPatched, {});
+    // Every archive the patcher asks for is patched; an add-on's other archives (a
+    // patch of fewer archives than the add-on has) stay as they were.
+    session.ExpectRun(std::vector<Outcome>(session.ArchiveBases().size(), Outcome::Patched), {});
+    const auto& listed = session.ArchiveBases();
     for (const auto& archive : session.Fixture().Archives()) {
         const std::size_t before = checks.Failures().size();
-        ExpectPatched(checks, archive, session.Payloads());
+        const bool asked = std::find(listed.begin(), listed.end(), archive.base) != listed.end();
+        if (asked)
+            ExpectPatched(checks, archive, session.Payloads());
+        else
+            ExpectUntouched(checks, archive);
         std::printf("%-14s %s (%zu files, %.1f MB archive before)\n",
                     (archive.base + ".pbo").c_str(),
-                    checks.Failures().size() == before ? "patched, checked entry by entry"
-                                                       : "NOT patched as expected",
+                    checks.Failures().size() != before ? "NOT as expected"
+                    : asked                            ? "patched, checked entry by entry"
+                                                       : "not in the patch, unchanged",
                     archive.files.size(), archive.image.size() / 1048576.0);
     }
     session.ExpectTemporaryFoldersGone();
