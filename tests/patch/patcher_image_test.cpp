@@ -6,51 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "hand_made_patcher.h"
 #include "pe_image.h"
 #include "resource_section.h"
-#include "test_image.h"
 
 namespace patch {
 namespace {
 
 using pe::Resource;
 using pe::ResourceId;
-using pe::test::Build;
-using pe::test::TestImage;
+using test::HandMadePatcherResources;
+using test::ProgramWith;
 
 Bytes Of(std::string_view text) {
     return Bytes(text.begin(), text.end());
-}
-
-Resource Make(ResourceId type, ResourceId name, std::string_view data) {
-    return {std::move(type), std::move(name), 0x409, 0, Of(data)};
-}
-
-// The resources a patcher carries, as its build gives them, with two payloads.
-std::vector<Resource> PatcherResources() {
-    const auto info = ResourceId::Name("PATCHINFO");
-    return {
-        Make(ResourceId::Name("RCDATA1"), ResourceId::Name("PATCH1"), "old one"),
-        Make(ResourceId::Name("RCDATA1"), ResourceId::Name("PATCH2"), "old two"),
-        Make(info, ResourceId::Name("MANIFEST_ROWS"), "A\tx.sqs\nB\ty.sqs\n"),
-        Make(info, ResourceId::Name("ARCHIVES"), "A\nB\n"),
-        Make(info, ResourceId::Name("TIME"), "1797537609\n"),
-        Make(info, ResourceId::Name("WINDOW_CAPTION"), "Old Patch"),
-        Make(ResourceId::Name("DLL"), ResourceId::Name("KVR_EX"), "MZ library"),
-        Make(ResourceId::Number(5), ResourceId::Name("MAIN_WINDOW"), "dialog"),
-        Make(ResourceId::Number(2), ResourceId::Number(104), "old banner"),
-        Make(ResourceId::Name("BINRES"), ResourceId::Number(3), "old credits"),
-        Make(ResourceId::Number(14), ResourceId::Name("MAINICON"), "icons"),
-    };
-}
-
-Bytes ProgramWith(const std::vector<Resource>& resources) {
-    TestImage spec;
-    spec.sections = {{".text", Bytes(0x100, 0xC3)}};
-    std::string error;
-    const auto image = pe::WithResources(Build(spec), resources, error);
-    EXPECT_TRUE(image) << error;
-    return image ? *image : Bytes{};
 }
 
 std::vector<Resource> ResourcesOf(const Bytes& image) {
@@ -71,14 +40,14 @@ std::string TextOf(const std::vector<Resource>& resources, const ResourceId& typ
 
 TEST(PatcherImageTest, ReadsTheTemplatesPatch) {
     std::string error;
-    const auto from = ReadPatcherTemplate(ProgramWith(PatcherResources()), "t.exe", error);
+    const auto from = ReadPatcherTemplate(ProgramWith(HandMadePatcherResources()), "t.exe", error);
     ASSERT_TRUE(from) << error;
     EXPECT_EQ(from->archives, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(from->time, 1797537609);
 }
 
 TEST(PatcherImageTest, ReplacesThePatchAndKeepsEverythingElse) {
-    const Bytes image = ProgramWith(PatcherResources());
+    const Bytes image = ProgramWith(HandMadePatcherResources());
     std::string error;
     const auto from = ReadPatcherTemplate(image, "t.exe", error);
     ASSERT_TRUE(from) << error;
@@ -107,7 +76,7 @@ TEST(PatcherImageTest, ReplacesThePatchAndKeepsEverythingElse) {
     EXPECT_EQ(TextOf(resources, ResourceId::Number(2), ResourceId::Number(104)), "old banner");
     EXPECT_EQ(TextOf(resources, ResourceId::Name("DLL"), ResourceId::Name("KVR_EX")), "MZ library");
     EXPECT_EQ(TextOf(resources, ResourceId::Number(14), ResourceId::Name("MAINICON")), "icons");
-    EXPECT_EQ(resources.size(), PatcherResources().size() - 1 + 1);
+    EXPECT_EQ(resources.size(), HandMadePatcherResources().size() - 1 + 1);
 
     const auto again = BuildPatcher(image, *from, patch, error);
     ASSERT_TRUE(again);
@@ -128,7 +97,7 @@ TEST(PatcherImageTest, ProgramsWithoutAPatchAreNoTemplates) {
          "t.exe: not a patcher: it does not carry the main window"},
     };
     for (const auto& c : cases) {
-        auto resources = PatcherResources();
+        auto resources = HandMadePatcherResources();
         pe::RemoveResources(resources, c.type, c.name);
         std::string error;
         EXPECT_FALSE(ReadPatcherTemplate(ProgramWith(resources), "t.exe", error)) << c.what;
