@@ -62,6 +62,13 @@ std::optional<Bytes> WithResources(std::span<const std::uint8_t> image,
     const auto contentEnd = ContentEnd(*headers, error);
     if (!contentEnd)
         return std::nullopt;
+    // Every field written lies in the headers, which the rewrite keeps as they are.
+    const std::size_t tableEnd =
+        headers->sectionTableOffset + headers->sections.size() * kSectionHeaderSize;
+    if (tableEnd > headers->sizeOfHeaders || headers->sizeOfHeaders > *contentEnd) {
+        error = "damaged program: its headers are larger than SizeOfHeaders says";
+        return std::nullopt;
+    }
     const std::uint32_t fileAlignment = headers->fileAlignment;
 
     // The old section's raw data is cut out of the file; the new tree takes its place
@@ -70,6 +77,10 @@ std::optional<Bytes> WithResources(std::span<const std::uint8_t> image,
     const Section* old = ResourceSection(*headers);
     if (old != nullptr && old->sizeOfRawData % fileAlignment != 0) {
         error = "damaged program: its resource section is not file-aligned";
+        return std::nullopt;
+    }
+    if (old != nullptr && old->pointerToRawData < headers->sizeOfHeaders) {
+        error = "damaged program: its resource section overlaps its headers";
         return std::nullopt;
     }
     const std::size_t cutStart = old ? old->pointerToRawData : *contentEnd;

@@ -365,16 +365,20 @@ TEST(ResourceSectionTest, RefusesImagesItCannotRead) {
     EXPECT_EQ(error, "the program has no room for another section");
 }
 
-// Every byte of the headers and of the tree spoiled in turn: each image is refused
+// Every byte of the headers and of the tree spoiled in turn, and every field set
+// to a size past the file or to a small offset: each image is refused
 // or read, never read outside, and what is rewritten reads back as it was given.
 TEST(ResourceSectionTest, SurvivesEveryByteOfItsHeadersAndTreeSpoiled) {
     for (const bool is64 : {false, true}) {
         const Bytes good = Build(WithTree(is64, kHandMadeTree));
         for (std::size_t at = 0; at < 0x600 + kHandMadeTree.size(); ++at) {
-            for (const std::uint8_t value :
-                 {std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x01}}) {
+            for (const std::uint32_t value : {0xFFu, 0x80u, 0x01u, 0x7FFFFFF0u, 0x200u}) {
                 Bytes image = good;
-                image[at] = value;
+                // Single bytes everywhere, and whole 32-bit fields where they start.
+                if (value > 0xFF && (at % 4 != 0 || at + 4 > image.size()))
+                    continue;
+                for (std::size_t i = 0; i < (value > 0xFF ? 4u : 1u); ++i)
+                    image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
                 std::string error;
                 const auto headers = ReadImageHeaders(image, error);
                 const auto resources = headers ? ReadResources(*headers, error) : std::nullopt;
