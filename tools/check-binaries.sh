@@ -71,14 +71,20 @@ check_binary() {
     delay_imports="$(sed -n 's/^Entry d [0-9a-f]* \([0-9a-f]*\) Delay Import Directory.*/\1/p' <<<"$headers")"
     ((16#${delay_imports:-0} == 0)) || fault "$file" "has a delay-load import table"
 
+    # The import tables alone: from their heading to the next part of the dump.
+    local imports
+    imports="$(awk '/^The Import Tables/ { f = 1; next }
+                    f && /^(There is|The Export Tables|PE File Base Relocations|The Function Table)/ { f = 0 }
+                    f' <<<"$headers")"
     local dll
     while read -r dll; do
         [[ -n "$dll" ]] || continue
         local lower="${dll,,}"
         [[ "$known_dlls" == *" $lower "* ]] || fault "$file" "imports $dll, which is not a KnownDLL"
-    done < <(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$headers")
+    done < <(sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' <<<"$imports")
     local crypto
-    crypto="$(grep -oiE '\b(B?Crypt[A-Za-z]*|SystemFunction036)\b' <<<"$headers" | sort -u | tr '\n' ' ' || true)"
+    crypto="$(grep -v 'DLL Name:' <<<"$imports" | grep -oE '\b(B?Crypt[A-Za-z]*|SystemFunction036)\b' |
+        sort -u | tr '\n' ' ' || true)"
     [[ -z "$crypto" ]] || fault "$file" "imports crypto functions: $crypto"
 
     # The protector's epilogue calls __stack_chk_fail (___stack_chk_fail in 32-bit
