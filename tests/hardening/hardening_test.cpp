@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,7 @@ DWORD RunProbe(const std::string& exe, std::string_view mode, const std::string&
 struct FaultCase {
     const char* mode;
     const char* what;
+    friend void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.mode; }
 };
 
 class OverrunTest : public ::testing::TestWithParam<FaultCase> {};
@@ -101,7 +103,8 @@ TEST_P(OverrunTest, EndsTheProcessAtOnce) {
     kvr::test::TempFolder temp;
     const std::string report = temp / "report.txt";
     const DWORD exitCode = RunProbe(BesideTests("hardening_probe.exe"), GetParam().mode, report);
-    EXPECT_EQ(exitCode, kFailFastEnds) << GetParam().what << ": exit code 0x" << std::hex << exitCode;
+    EXPECT_EQ(exitCode, kFailFastEnds)
+        << GetParam().what << ": exit code 0x" << std::hex << exitCode;
     EXPECT_FALSE(PathExists(report)) << GetParam().what << ": the program went on after it";
 }
 
@@ -138,6 +141,7 @@ TEST(StackGuard, IsSeededAfreshForEachRun) {
 struct PlantCase {
     const char* probe;
     bool plantedRuns;
+    friend void PrintTo(const PlantCase& plant, std::ostream* out) { *out << plant.probe; }
 };
 
 class PlantedCryptoDllTest : public ::testing::TestWithParam<PlantCase> {};
