@@ -148,8 +148,9 @@ class PlantedCryptoDllTest : public ::testing::TestWithParam<PlantCase> {};
 
 TEST_P(PlantedCryptoDllTest, RunsOnlyWithTheToolchainGuard) {
     kvr::test::TempFolder temp;
-    // A name of its own, for the override below to name.
-    const std::string program = "hardening_planted_probe.exe";
+    // A name of its own for each case, for the override below to name: the cases may
+    // run side by side.
+    const std::string program = std::string("planted_") + GetParam().probe;
     const std::string exe = temp / program;
     const std::string planted = temp / "bcrypt.dll";
     ASSERT_TRUE(CopyFileA(BesideTests(GetParam().probe).c_str(), exe.c_str(), FALSE));
