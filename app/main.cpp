@@ -3,16 +3,36 @@
 #include <commctrl.h>
 
 #include "controls.h"
+#include "dll_search.h"
 #include "folders.h"
 #include "main_window.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-    RegisterControlClasses(instance);
-    patcher::RecordFolders();
+namespace {
+
+// comctl32 is not a KnownDLL: named in the import table it would be looked for
+// beside the program before main could restrict the search. It is bound here
+// instead, from the system folder (or the side-by-side copy that the program's
+// manifest asks for), and stays loaded for the program's lifetime, since the
+// progress bar class lives in it.
+win32::ModuleHandle LoadCommonControls() {
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    win32::ModuleHandle library = win32::LoadSystemLibrary("comctl32.dll");
     // The template names msctls_progress32; nothing registers that class unless
     // comctl32 is asked to before the dialog is created.
-    INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&commonControls);
+    if (const auto init = win32::ExportOf<InitFunction>(library.get(), "InitCommonControlsEx")) {
+        const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
+        init(&classes);
+    }
+    return library;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    win32::RestrictDllSearch();
+    const win32::ModuleHandle commonControls = LoadCommonControls();
+    RegisterControlClasses(instance);
+    patcher::RecordFolders();
     DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, patcher::MainWindowProc, 0);
     UnregisterControlClasses(instance);
     return 0;
