@@ -14,23 +14,36 @@ namespace {
 // instead, from the system folder (or the side-by-side copy that the program's
 // manifest asks for), and stays loaded for the program's lifetime, since the
 // progress bar class lives in it.
-win32::ModuleHandle LoadCommonControls() {
-    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+//
+// The theme DLLs it binds are not KnownDLLs either. They are loaded from the
+// system folder first, so that comctl32 finds them loaded: where the search cannot
+// be restricted (Windows 7 and Vista without KB2533623) its dependencies would
+// otherwise be looked for beside the program, and Wine's built-in comctl32 binds
+// them without regard to the restriction.
+struct CommonControls {
+    win32::ModuleHandle theme = win32::LoadSystemLibrary("uxtheme.dll");
+    win32::ModuleHandle composition = win32::LoadSystemLibrary("dwmapi.dll");
     win32::ModuleHandle library = win32::LoadSystemLibrary("comctl32.dll");
+};
+
+CommonControls LoadCommonControls() {
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    CommonControls controls;
     // The template names msctls_progress32; nothing registers that class unless
     // comctl32 is asked to before the dialog is created.
-    if (const auto init = win32::ExportOf<InitFunction>(library.get(), "InitCommonControlsEx")) {
+    if (const auto init =
+            win32::ExportOf<InitFunction>(controls.library.get(), "InitCommonControlsEx")) {
         const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
         init(&classes);
     }
-    return library;
+    return controls;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     win32::RestrictDllSearch();
-    const win32::ModuleHandle commonControls = LoadCommonControls();
+    const CommonControls commonControls = LoadCommonControls();
     RegisterControlClasses(instance);
     patcher::RecordFolders();
     DialogBoxParamA(instance, "MAIN_WINDOW", nullptr, patcher::MainWindowProc, 0);
