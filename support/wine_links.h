@@ -31,17 +31,13 @@ inline std::string UnixPathOf(const std::string& windowsPath) {
     return path;
 }
 
-// Makes `link` a Unix symbolic link to `target` (both Windows paths); true once the
-// link is there. Wine hands a Unix program over to the system and reports the
-// process ended at once, with no exit code of the program's: the link is waited
-// for, up to 30 s. False outside Wine and for paths with spaces.
-inline bool MakeUnixLink(const std::string& target, const std::string& link) {
-    const std::string from = UnixPathOf(target);
-    const std::string to = UnixPathOf(link);
-    if (from.empty() || to.empty() || from.find(' ') != std::string::npos ||
-        to.find(' ') != std::string::npos)
-        return false;
-    std::string command = "/bin/ln -s " + from + " " + to;
+namespace wine_links_detail {
+
+// Runs a Unix program (its command line without quotes) and waits, up to 30 s, for
+// `done` to hold. Wine hands a Unix program over to the system and reports the
+// process ended at once, with no exit code of the program's.
+template <class Done>
+bool RunUnix(std::string command, Done done) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -50,16 +46,47 @@ inline bool MakeUnixLink(const std::string& target, const std::string& link) {
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 3000; ++waited, Sleep(10)) {
-        // Listed also when it dangles.
-        WIN32_FIND_DATAA found;
-        const HANDLE listing = FindFirstFileA(link.c_str(), &found);
-        if (listing != INVALID_HANDLE_VALUE) {
-            FindClose(listing);
+    for (int waited = 0; waited < 3000; ++waited, Sleep(10))
+        if (done())
             return true;
-        }
-    }
     return false;
+}
+
+// Listed also when it is a link that dangles.
+inline bool Listed(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA(path.c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(listing);
+    return true;
+}
+
+inline bool Quotable(const std::string& path) {
+    return !path.empty() && path.find(' ') == std::string::npos;
+}
+
+}  // namespace wine_links_detail
+
+// Makes `link` a Unix symbolic link to `target` (both Windows paths); true once the
+// link is there. False outside Wine and for paths with spaces.
+inline bool MakeUnixLink(const std::string& target, const std::string& link) {
+    using namespace wine_links_detail;
+    const std::string from = UnixPathOf(target);
+    const std::string to = UnixPathOf(link);
+    if (!Quotable(from) || !Quotable(to))
+        return false;
+    return RunUnix("/bin/ln -s " + from + " " + to, [&] { return Listed(link); });
+}
+
+// Removes the link `link` itself from the Unix side (Wine's DeleteFileA removes
+// what a link to a file points to); true once it is gone.
+inline bool RemoveUnixLink(const std::string& link) {
+    using namespace wine_links_detail;
+    const std::string path = UnixPathOf(link);
+    if (!Quotable(path))
+        return false;
+    return RunUnix("/bin/rm -f " + path, [&] { return !Listed(link); });
 }
 
 }  // namespace support
