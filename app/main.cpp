@@ -15,11 +15,10 @@ namespace {
 // manifest asks for), and stays loaded for the program's lifetime, since the
 // progress bar class lives in it.
 //
-// The theme DLLs it binds are not KnownDLLs either. They are loaded from the
-// system folder first, so that comctl32 finds them loaded: where the search cannot
-// be restricted (Windows 7 and Vista without KB2533623) its dependencies would
-// otherwise be looked for beside the program, and Wine's built-in comctl32 binds
-// them without regard to the restriction.
+// The theme DLLs it loads by name are not KnownDLLs either. They are loaded from
+// the system folder first, so that comctl32 finds them loaded: where the search
+// cannot be restricted (Windows 7 and Vista without KB2533623) its own loads by
+// name would look beside the program first.
 struct CommonControls {
     win32::ModuleHandle theme = win32::LoadSystemLibrary("uxtheme.dll");
     win32::ModuleHandle composition = win32::LoadSystemLibrary("dwmapi.dll");

@@ -207,6 +207,8 @@ void PayloadsUnwritable(const DriverSettings& settings, Checks& checks) {
         return;
     session.ExpectRun({}, {{"Error", ErrorText(1, "")}}, false);
     ExpectOutcomes(checks, session, std::vector<Outcome>(5, Outcome::Skipped));
+    // The run's own working folder goes after error 1 too: no later run uses it.
+    session.ExpectTemporaryFoldersGone();
     session.Close();
 }
 
