@@ -48,8 +48,8 @@ bool WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
     return false;
 }
 
-bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                 std::optional<std::int64_t> lastWriteTime) {
+bool ReplaceWithNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                        std::optional<std::int64_t> lastWriteTime) {
     const std::string random = win32::RandomName(".");
     if (random.empty())
         return false;
@@ -77,7 +77,7 @@ bool SaveResourceToFile(const char* resourceType, const char* resourceName, cons
         return false;
     const std::string path = root + relativePath;
     return existing == Existing::Refuse ? WriteNewFile(path, *bytes, lastWriteTime)
-                                        : ReplaceFile(path, *bytes, lastWriteTime);
+                                        : ReplaceWithNewFile(path, *bytes, lastWriteTime);
 }
 
 bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
