@@ -1,7 +1,7 @@
-// A DLL planted beside a program under the name of a system DLL that is not a
-// KnownDLL (uxtheme.dll, dwmapi.dll): when anything loads it, it leaves the file
-// "<its own path>.loaded" behind and does nothing else. A program that restricts
-// its DLL search to the system folder never loads it.
+// A DLL planted beside a program, as a uxtheme.dll saved into a Downloads folder
+// would be: when anything loads it, it leaves the file "<its own path>.loaded"
+// behind and does nothing else. A program that restricts its DLL search to the
+// system folder never loads it.
 
 #include <windows.h>
 
