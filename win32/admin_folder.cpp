@@ -1,7 +1,6 @@
 #include "admin_folder.h"
 
-#include <ntsecapi.h>
-
+#include "dll_search.h"
 #include "plain_folders.h"
 
 namespace win32 {
@@ -49,8 +48,15 @@ std::string SystemTempFolder() {
 
 std::string RandomName(std::string_view prefix) {
     unsigned char bytes[16];
-    // advapi32's SystemFunction036, a KnownDLL's export: no DLL is loaded by name.
-    if (!RtlGenRandom(bytes, sizeof bytes))
+    // RtlGenRandom, advapi32's SystemFunction036, is bound at run time: advapi32
+    // forwards it to cryptbase.dll, which is no KnownDLL, so naming it in the import
+    // table would have the loader look for cryptbase beside the program before
+    // main. Looked up now, after the search is restricted, it comes from the system
+    // folder.
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    const auto genRandom =
+        ExportOf<GenRandom>(GetModuleHandleA("advapi32.dll"), "SystemFunction036");
+    if (genRandom == nullptr || !genRandom(bytes, sizeof bytes))
         return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string name(prefix);
