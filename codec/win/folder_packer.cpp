@@ -74,7 +74,7 @@ bool PackFiles(PackSession& session, core::PackMethod method) {
         } else {
             packed = PackCompressed(session, i, *file, *encoder, [&](std::size_t pos) {
                 done = start + static_cast<std::uint32_t>(pos);
-                session.progress().reportOnStride(done, total);
+                session.progress().reportWithinEntry(done, total);
             });
         }
         if (!packed)
