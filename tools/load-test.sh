@@ -139,12 +139,9 @@ if part win32; then
     "$maker" text text/big.txt "$mebibytes"
     wine_start "$win32"
     # The library must manage in the address space most 32-bit programs have.
-    objdump -p "$win32/tests/reliability/win/reliability_load_probe.exe" | grep -q "^Characteristics" ||
-        fail "cannot read the 32-bit probe's header"
-    if objdump -p "$win32/tests/reliability/win/reliability_load_probe.exe" |
-        grep -qi "large address aware"; then
-        fail "the 32-bit probe is large-address-aware"
-    fi
+    probe_header="$(objdump -p "$win32/tests/reliability/win/reliability_load_probe.exe")"
+    [[ "$probe_header" == *Characteristics* ]] || fail "cannot read the 32-bit probe's header"
+    [[ "$probe_header" != *"large address aware"* ]] || fail "the 32-bit probe is large-address-aware"
     measure "unpack large.pbo ($(($(stat -c %s large.pbo) >> 20)) MiB)" wine_probe "$win32" \
         unpack "$(win_path "$work/large.pbo")" "$(win_path "$work/out32")"
     "$pbo" --quiet unpack large.pbo pbo-large
