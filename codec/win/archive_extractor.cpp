@@ -98,6 +98,8 @@ class Extraction {
         std::uint32_t read = 0;
         auto sink = [&](std::span<const std::uint8_t> bytes) {
             read += static_cast<std::uint32_t>(bytes.size());
+            if (!entry.compressed())
+                progress_.keepResponsive();
             return !file || file->write(bytes);
         };
         const auto result = core::StreamEntryData(input, entry, decoder_, sink, onGroup);

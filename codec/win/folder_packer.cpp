@@ -27,6 +27,7 @@ bool PackStored(PackSession& session, std::size_t index, InputFile& file,
         if (!session.readSource(index, file, bytes) || !session.append(bytes))
             return false;
         left -= n;
+        session.progress().keepResponsive();
     }
     return true;
 }

@@ -82,6 +82,10 @@ void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
     pumpIfDue(now, done >= total);
 }
 
+void ProgressDisplay::keepResponsive() {
+    pumpIfDue(clock_(), false);
+}
+
 void ProgressDisplay::reportWithinEntry(std::int64_t done, std::int64_t total) {
     if (done % kReportStride != 0) {
         if (++groupsUnseen_ < kGroupsPerClockLook)

@@ -81,6 +81,9 @@ class ProgressDisplay {
     // kFrameMs, see above), and the pump when it is due in any case, so that an
     // entry whose groups never end on such a multiple keeps the windows responsive.
     void reportWithinEntry(std::int64_t done, std::int64_t total);
+    // The pump when it is due, and nothing else: for work between reports that has
+    // no flag groups (a stored entry, a file packed plain), a piece at a time.
+    void keepResponsive();
 
     HWND bar() const { return bar_; }
     HWND label() const { return label_; }
