@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "dialog_items.h"
@@ -73,13 +74,18 @@ void ProgressDisplay::pumpIfDue(ULONGLONG now, bool complete) {
     }
 }
 
-void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
+ULONGLONG ProgressDisplay::showShareTimed(std::int64_t done, std::int64_t total, ULONGLONG now) {
     showShare(done, total);
-    const ULONGLONG now = clock_();
-    lastShare_ = now;
+    const ULONGLONG after = clock_();
+    gap_ = std::max(kFrameMs, kWorkPerChange * (after - now));
+    lastShare_ = after;
     shareShown_ = true;
+    return after;
+}
+
+void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
     groupsUnseen_ = 0;
-    pumpIfDue(now, done >= total);
+    pumpIfDue(showShareTimed(done, total, clock_()), done >= total);
 }
 
 void ProgressDisplay::keepResponsive() {
@@ -95,12 +101,9 @@ void ProgressDisplay::reportWithinEntry(std::int64_t done, std::int64_t total) {
         return;
     }
     groupsUnseen_ = 0;
-    const ULONGLONG now = clock_();
-    if (!shareShown_ || now - lastShare_ >= kFrameMs || !onScreen()) {
-        showShare(done, total);
-        lastShare_ = now;
-        shareShown_ = true;
-    }
+    ULONGLONG now = clock_();
+    if (!shareShown_ || now - lastShare_ >= gap_ || !onScreen())
+        now = showShareTimed(done, total, now);
     pumpIfDue(now, done >= total);
 }
 

@@ -44,16 +44,20 @@ ULONGLONG SystemMilliseconds();
 // The reports inside one entry's expansion or encoding (reportWithinEntry) are
 // points the work happens to pass, not fixed ones, so on screen they are thinned
 // to a human rate: while the bar or the label is visible, such a report changes
-// the controls only when kFrameMs have passed since they last changed. A visible
+// the controls only when kFrameMs have passed since they last changed, or
+// kWorkPerChange times what the last change took, whichever is longer. A visible
 // control repaints at every change, synchronously (under Wine a round trip to the
-// display each, near a millisecond); hidden ones cost next to nothing and get
-// every report. The reports after each entry or file and the stage texts are
-// always shown.
+// display each, near a millisecond; some 10 ms under an emulator); hidden ones
+// cost next to nothing and get every report. The reports after each entry or file
+// and the stage texts are always shown.
 class ProgressDisplay {
   public:
     // Within an entry, the least time between two changes of visible controls:
     // about 30 a second, still a smooth movement.
     static constexpr ULONGLONG kFrameMs = 33;
+    // Within an entry, at most about a tenth of the time goes to changing the
+    // controls, however slowly they repaint.
+    static constexpr ULONGLONG kWorkPerChange = 9;
     // The most time between two pumps while there is work going on, so that a click
     // or a drag on the caller's windows is handled within some 50 ms.
     static constexpr ULONGLONG kPumpIntervalMs = 15;
@@ -90,6 +94,8 @@ class ProgressDisplay {
 
   private:
     void showPosition(int position);
+    // Shows the share and notes when, and how long that took; returns the time.
+    ULONGLONG showShareTimed(std::int64_t done, std::int64_t total, ULONGLONG now);
     void showShare(std::int64_t done, std::int64_t total);
     bool onScreen() const;
     void pumpIfDue(ULONGLONG now, bool complete);
@@ -101,7 +107,8 @@ class ProgressDisplay {
     bool textShown_ = false;
     std::string shownText_;
     ULONGLONG lastPump_ = 0;
-    ULONGLONG lastShare_ = 0;  // when a share was last put on the controls
+    ULONGLONG lastShare_ = 0;   // when a share was last put on the controls
+    ULONGLONG gap_ = kFrameMs;  // the least time from there to a change within an entry
     bool shareShown_ = false;
     unsigned groupsUnseen_ = 0;  // groups since the clock was last looked at
 };

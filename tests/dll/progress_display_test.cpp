@@ -19,6 +19,13 @@ ULONGLONG FakeClock() {
     return fakeNow;
 }
 
+// A clock that moves on at every look: a change of the controls, between two
+// looks, takes kSlowChangeMs.
+constexpr ULONGLONG kSlowChangeMs = 10;
+ULONGLONG MovingClock() {
+    return fakeNow += kSlowChangeMs;
+}
+
 class ProgressDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override { fakeNow = 1000; }
@@ -80,6 +87,21 @@ TEST_F(ProgressDisplayTest, OnScreenAnEntryChangesTheControlsAtMostOnceAFrame) {
     ExpectProtocolValues(probe, 1'000'000);
     ASSERT_FALSE(probe.events().empty());
     EXPECT_EQ(probe.events().back(), (ProgressEvent{"100 %", 1000}));
+}
+
+TEST_F(ProgressDisplayTest, SlowControlsChangeLessOftenWithinAnEntry) {
+    showControls();
+    ProgressDisplay shown(probe.bar(), probe.label(), &MovingClock);
+    shown.reset();
+    const ULONGLONG start = fakeNow;
+    for (std::int64_t done = 1000; done <= 1'000'000; done += 1000)
+        shown.reportWithinEntry(done, 1'000'000);
+    // Every change is measured at kSlowChangeMs: the next waits nine times that.
+    const std::size_t changes = probe.positionsSet().size() - 1;
+    const ULONGLONG most = (fakeNow - start) / (ProgressDisplay::kWorkPerChange * kSlowChangeMs);
+    EXPECT_LE(changes, most + 1);
+    EXPECT_GE(changes, most / 2);
+    ExpectProtocolValues(probe, 1'000'000);
 }
 
 TEST_F(ProgressDisplayTest, ReportsAfterEachEntryAreNeverThinned) {
