@@ -23,9 +23,9 @@ struct PackedFile {
 };
 
 // Encoders kept from file to file and lent to whichever thread packs next, so that
-// each one's memory is touched once. Not thread_local: mingw-w64 runs a thread's
-// thread_local destructors after its emulated thread-local storage is freed, and
-// the encoder's destructor then reads freed memory.
+// each one's memory is touched once. Not thread_local: in the Windows build
+// (mingw-w64's emulated thread-local storage) a thread_local encoder's destructor,
+// run as a worker thread ended, read a garbage pointer and crashed the pack.
 class EncoderPool {
   public:
     std::unique_ptr<core::TokenEncoder> take() {
