@@ -5,10 +5,10 @@
 #include <iostream>
 #include <string_view>
 
-#include "exit_code.h"
-#include "native_names.h"
-#include "ordered_jobs.h"
-#include "standard_output.h"
+#include "archive/ordered_jobs.h"
+#include "disk/native_names.h"
+#include "terminal/exit_code.h"
+#include "terminal/standard_output.h"
 
 namespace pbo {
 
