@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/entry_data.h"
+#include "disk/native_names.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -100,6 +101,40 @@ std::vector<std::string> DataSizeProblems(const core::Header& header, std::size_
     return problems;
 }
 
+std::string EntryNames::key(std::string_view name) const {
+    return ignoreCase_ ? CaseFoldedName(name) : std::string(name);
+}
+
+std::size_t EntryNames::addFirst(std::string_view name, std::size_t index) {
+    return index_.emplace(key(name), index).first->second;
+}
+
+void EntryNames::set(std::string_view name, std::size_t index) {
+    index_[key(name)] = index;
+}
+
+std::optional<std::size_t> EntryNames::fileInTheWay(std::string_view name) const {
+    for (std::size_t cut = name.find('\\'); cut != std::string_view::npos;
+         cut = name.find('\\', cut + 1)) {
+        if (const auto file = index_.find(key(name.substr(0, cut))); file != index_.end())
+            return file->second;
+    }
+    return std::nullopt;
+}
+
+std::string DuplicateNameText(const std::vector<core::EntryRecord>& entries, std::size_t later,
+                              std::size_t earlier) {
+    return EscapedName(entries[later].name) + ": entry " + std::to_string(later + 1) + " " +
+           SameNameText(entries[later], earlier);
+}
+
+std::string BlockSizeProblem(const core::EntryRecord& entry, std::size_t blockSize) {
+    if (!entry.compressed() || static_cast<std::int64_t>(blockSize) == entry.dataSize)
+        return {};
+    return "damaged: data size field says " + std::to_string(entry.dataSize) +
+           ", its data block is " + std::to_string(blockSize) + " bytes";
+}
+
 std::string SameNameText(const core::EntryRecord& later, std::size_t earlierIndex) {
     std::string text = "has the same name as entry " + std::to_string(earlierIndex + 1);
     if (later.nameCut)
@@ -143,6 +178,16 @@ std::string LeftoverText(std::size_t leftover) {
         text = "damaged: " + text + " (more than a tail of " + std::to_string(kToleratedTail) +
                " bytes: the header is damaged, or the file is of another kind)";
     return text;
+}
+
+bool ReportLeftover(const std::filesystem::path& archive, std::size_t leftover) {
+    if (leftover > kToleratedTail) {
+        ReportError(archive, LeftoverText(leftover));
+        return true;
+    }
+    if (leftover > 0)
+        ReportWarning(archive, LeftoverText(leftover));
+    return false;
 }
 
 }  // namespace pbo

@@ -43,7 +43,7 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
         total += e.file.size;
     }
     const auto productBlock = source.productBlock();
-    std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
 
@@ -83,10 +83,7 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
     for (std::size_t k = 0; k < placeOfFile.size(); ++k)
         records[placeOfFile[k]] = packedRecords[k];
 
-    header = core::PackedHeader(productBlock, records);
-    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
-        return kExitFailure;
-    if (!temporary.finish(header))
+    if (!temporary.finish(productBlock, records, sources))
         return kExitFailure;
     progress.finish();
     return kExitOk;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "core/archive_writer.h"
 #include "disk/native_names.h"
 #include "terminal/report.h"
 
@@ -45,6 +46,21 @@ void RemoveReplaced(const fs::path& path, std::error_code& ec) {
 
 }  // namespace
 
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<fs::path>& sources, const fs::path& archive) {
+    const auto problem = core::HeaderReadBackProblem(header, records, productBlock);
+    if (!problem)
+        return true;
+    if (problem->entry < sources.size())
+        ReportError(sources[problem->entry],
+                    "cannot be packed as it stands: " + problem->reason +
+                        " (rename it, or give the archive a product block with --product-block)");
+    else
+        ReportError(archive, "cannot be written: " + problem->reason);
+    return false;
+}
+
 TemporaryArchive::TemporaryArchive(const fs::path& target)
     : target_(target), path_(UniqueName(target)) {}
 
@@ -61,7 +77,12 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
     return true;
 }
 
-bool TemporaryArchive::finish(std::span<const std::uint8_t> header) {
+bool TemporaryArchive::finish(std::span<const std::uint8_t> productBlock,
+                              const std::vector<core::EntryRecord>& records,
+                              const std::vector<fs::path>& sources) {
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, target_))
+        return false;
     std::string reason;
     if (!file_.rewind(reason) || !file_.write(header, reason) || !file_.close(reason)) {
         ReportError(target_, "cannot write: " + reason);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/archive_format.h"
 #include "disk/file_io.h"
 
 namespace pbo {
@@ -16,6 +18,14 @@ namespace pbo {
 // Whether two file names name one file in a folder of this system (letter case
 // ignored on Windows).
 bool SameFileName(const std::string& a, const std::string& b);
+
+// Refuses a header that would read back other than written (reported, naming
+// `sources[i]`, the file of record i, or `archive` when the fault is no one
+// record's).
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<std::filesystem::path>& sources,
+                        const std::filesystem::path& archive);
 
 // The archive being written, under a name of its own beside the target. Until
 // committed() it is removed when it goes out of scope (a failure, an interrupt),
@@ -36,8 +46,13 @@ class TemporaryArchive {
     // archive_writer.h). Both report a failure themselves, naming the target: the
     // user never sees the temporary name.
     bool begin(std::span<const std::uint8_t> header);
-    // Writes `header` again over the first and closes the file.
-    bool finish(std::span<const std::uint8_t> header);
+    // Writes the final header, of `productBlock` and `records` with every data
+    // size known, over the first and closes the file; refused as
+    // ReadsBackAsWritten refuses it (the final data sizes stand where the mark
+    // could also fall), naming `sources[i]` for record i.
+    bool finish(std::span<const std::uint8_t> productBlock,
+                const std::vector<core::EntryRecord>& records,
+                const std::vector<std::filesystem::path>& sources);
 
     // True for the temporary files of `target`: "NAME.<hex>.tmp".
     static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);

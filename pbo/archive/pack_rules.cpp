@@ -156,19 +156,4 @@ bool CheckNames(const std::vector<ScannedFile>& files, const fs::path& folder) {
     return ok;
 }
 
-bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
-                        const std::vector<core::EntryRecord>& records, bool productBlock,
-                        const std::vector<fs::path>& sources, const fs::path& archive) {
-    const auto problem = core::HeaderReadBackProblem(header, records, productBlock);
-    if (!problem)
-        return true;
-    if (problem->entry < sources.size())
-        ReportError(sources[problem->entry],
-                    "cannot be packed as it stands: " + problem->reason +
-                        " (rename it, or give the archive a product block with --product-block)");
-    else
-        ReportError(archive, "cannot be written: " + problem->reason);
-    return false;
-}
-
 }  // namespace pbo

@@ -2,8 +2,7 @@
 
 // What every command that packs files applies to them alike (pack, and add when it
 // puts files into an archive): which files a folder scan takes in, what is said
-// about those it leaves out, which names and sizes are refused, and the read-back
-// check of the header before anything is written.
+// about those it leaves out, and which names and sizes are refused.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,13 +34,5 @@ void ReportLeftOut(const std::filesystem::path& folder, const std::vector<LeftOu
 // files that would be one entry. Warns of names Windows cannot hold side by side
 // (naming `folder`) and of times the archive cannot hold.
 bool CheckNames(const std::vector<ScannedFile>& files, const std::filesystem::path& folder);
-
-// Refuses a header that would read back other than written (reported, naming
-// `sources[i]`, the file of record i, or `archive` when the fault is no one
-// record's).
-bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
-                        const std::vector<core::EntryRecord>& records, bool productBlock,
-                        const std::vector<std::filesystem::path>& sources,
-                        const std::filesystem::path& archive);
 
 }  // namespace pbo

@@ -1,7 +1,6 @@
 #include "archive/verified_archive.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "archive/archive_checks.h"
@@ -21,13 +20,10 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
     const auto& entries = header().entries;
     const auto image = opened_.image();
     std::vector<std::string> problems = DataSizeProblems(header(), image.size());
-    std::map<std::string, std::size_t> firstOfName;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto [first, isFirst] = firstOfName.emplace(entries[i].name, i);
-        if (!isFirst)
-            problems.push_back(EscapedName(entries[i].name) + ": entry " + std::to_string(i + 1) +
-                               " " + SameNameText(entries[i], first->second));
-    }
+    EntryNames names;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (const std::size_t first = names.addFirst(entries[i].name, i); first != i)
+            problems.push_back(DuplicateNameText(entries, i, first));
     if (problems.empty()) {
         ProgressBar progress(core::ExpandedTotal(header()), progressMode);
         auto take = [&](std::size_t i, const ReadBlock& block) {
@@ -37,12 +33,9 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
                                    DescribeEntryDamage(block.result));
                 return false;
             }
-            // As verify: a compressed block must be as long as its data size says.
             const std::size_t size = block.end - block.start;
-            if (entry.compressed() && static_cast<std::int64_t>(size) != entry.dataSize) {
-                problems.push_back(EscapedName(entry.name) + ": damaged: data size field says " +
-                                   std::to_string(entry.dataSize) + ", its data block is " +
-                                   std::to_string(size) + " bytes");
+            if (const std::string problem = BlockSizeProblem(entry, size); !problem.empty()) {
+                problems.push_back(EscapedName(entry.name) + ": " + problem);
                 return false;
             }
             blocks_.push_back({block.start, size});

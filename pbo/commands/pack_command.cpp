@@ -156,7 +156,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
                                              options.method));
         total += f.size;
     }
-    std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
     if (options.dryRun) {
@@ -171,11 +171,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
                          temporary.file(), archive, progress))
         return kExitFailure;
-    header = core::PackedHeader(productBlock, records);
-    // The final data sizes stand where the mark could also fall.
-    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
-        return kExitFailure;
-    if (!temporary.finish(header))
+    if (!temporary.finish(productBlock, records, sources))
         return kExitFailure;
     progress.finish();
     if (!InstallArchive(temporary.path(), archive, !options.noBackup))

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <iostream>
-#include <map>
 #include <span>
 #include <vector>
 
@@ -33,13 +32,11 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     const auto& entries = opened.header().entries;
 
     std::size_t duplicates = 0;
-    std::map<std::string, std::size_t> firstOfName;
+    EntryNames names;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto [first, isFirst] = firstOfName.emplace(entries[i].name, i);
-        if (!isFirst) {
+        if (const std::size_t first = names.addFirst(entries[i].name, i); first != i) {
             ++duplicates;
-            ReportError(path, EscapedName(entries[i].name) + ": entry " + std::to_string(i + 1) +
-                                  " " + SameNameText(entries[i], first->second));
+            ReportError(path, DuplicateNameText(entries, i, first));
         }
     }
 
@@ -48,17 +45,11 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     std::size_t fileFolderClashes = 0;
     for (std::size_t j = 0; j < entries.size(); ++j) {
         const std::string& name = entries[j].name;
-        for (std::size_t cut = name.find('\\'); cut != std::string::npos;
-             cut = name.find('\\', cut + 1)) {
-            const auto file = firstOfName.find(name.substr(0, cut));
-            if (file == firstOfName.end())
-                continue;
+        if (const auto file = names.fileInTheWay(name)) {
             ++fileFolderClashes;
             ReportError(path, EscapedName(name) + ": entry " + std::to_string(j + 1) +
-                                  " needs a folder where entry " +
-                                  std::to_string(file->second + 1) +
+                                  " needs a folder where entry " + std::to_string(*file + 1) +
                                   " is a file of that name; only one of them can be unpacked");
-            break;
         }
     }
 
@@ -85,14 +76,10 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
                        block.result.status == core::EntryStatus::Damaged;
             return true;
         }
-        // The reader finds a compressed block's end by expanding it; the header's
-        // data size must say the same, or another reader would lose its place.
-        const std::size_t blockSize = block.end - block.start;
-        if (entry.compressed() && static_cast<std::int64_t>(blockSize) != entry.dataSize) {
+        if (const std::string problem = BlockSizeProblem(entry, block.end - block.start);
+            !problem.empty()) {
             ++damaged;
-            ReportError(path, name + ": damaged: data size field says " +
-                                  std::to_string(entry.dataSize) + ", its data block is " +
-                                  std::to_string(blockSize) + " bytes");
+            ReportError(path, name + ": " + problem);
         }
         return true;
     };
@@ -106,11 +93,8 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
         damaged += unread;
     } else if (restTold) {
         // What follows a block that is cut or unreadable belongs to no known place.
-    } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
-        ReportError(path, LeftoverText(leftover));
+    } else if (ReportLeftover(path, image.size() - read.end)) {
         ++damaged;
-    } else if (leftover > 0) {
-        ReportWarning(path, LeftoverText(leftover));
     }
     progress.finish();
     std::cout << prefix << Counted(entries.size(), "entry", "entries") << ", "

@@ -252,47 +252,6 @@ bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string
     return true;
 }
 
-bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
-                         std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = core::EntryNameParts(entryName);
-    Descriptor folder = impl_->enterFolders(parts, reason);
-    if (!folder.valid())
-        return false;
-    const std::string& leaf = parts.back();
-
-    const Occupant occupant = OccupantAt(folder.get(), leaf);
-    if (!MayWriteAt(occupant, replace, reason))
-        return false;
-    const bool exists = occupant != Occupant::Nothing;
-    // A new file: the entry's own name, created exclusively. A replacement: a new
-    // file beside it, renamed over it once complete.
-    const std::string created = exists ? ReplacementName(leaf) : leaf;
-    Descriptor file(::openat(folder.get(), created.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.valid()) {
-        reason = "cannot create: " + SystemReason();
-        return false;
-    }
-    const struct timespec times[2] = {{timeStamp, 0}, {timeStamp, 0}};
-    bool ok = WriteAll(file.get(), contents, reason);
-    if (ok && ::futimens(file.get(), times) != 0) {
-        reason = "cannot set its time: " + SystemReason();
-        ok = false;
-    }
-    if (ok && ::close(file.release()) != 0) {
-        reason = SystemReason();  // a full disk may show only here
-        ok = false;
-    }
-    if (ok && exists &&
-        ::renameat(folder.get(), created.c_str(), folder.get(), leaf.c_str()) != 0) {
-        reason = "cannot replace: " + SystemReason();
-        ok = false;
-    }
-    if (!ok)
-        ::unlinkat(folder.get(), created.c_str(), 0);
-    return ok;
-}
-
 bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& file,
                           std::string& reason) {
     const auto parts = core::EntryNameParts(entryName);

@@ -195,54 +195,6 @@ bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string
     return removed;
 }
 
-bool OutputFolder::write(std::string_view entryName, std::span<const std::uint8_t> contents,
-                         std::int32_t timeStamp, bool replace, std::string& reason) {
-    const auto parts = core::EntryNameParts(entryName);
-    std::wstring path;
-    if (!EnterFolders(impl_->root, parts, path, reason))
-        return false;
-    const std::wstring leaf = Utf16FromUtf8(parts.back());
-    const std::wstring target = path + L"\\" + leaf;
-    const Occupant occupant = OccupantAt(target);
-    if (!MayWriteAt(occupant, replace, reason))
-        return false;
-    const bool exists = occupant != Occupant::Nothing;
-    const std::wstring created = exists ? path + L"\\" + ReplacementName(leaf) : target;
-    win32::FileHandle file(CreateFileW(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                       nullptr));
-    if (!file.valid()) {
-        reason = "cannot create: " + LastError();
-        return false;
-    }
-    bool ok = true;
-    while (ok && !contents.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), contents.data(), chunk, &written, nullptr) || written == 0) {
-            reason = LastError();
-            ok = false;
-        }
-        contents = contents.subspan(written);
-    }
-    const FILETIME time = FileTimeFromStamp(timeStamp);
-    if (ok && !SetFileTime(file.get(), nullptr, nullptr, &time)) {
-        reason = "cannot set its time: " + LastError();
-        ok = false;
-    }
-    if (!file.close() && ok) {
-        reason = LastError();
-        ok = false;
-    }
-    if (ok && exists && !MoveFileExW(created.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        reason = "cannot replace: " + LastError();
-        ok = false;
-    }
-    if (!ok)
-        DeleteFileW(created.c_str());
-    return ok;
-}
-
 bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& file,
                           std::string& reason) {
     const auto parts = core::EntryNameParts(entryName);
