@@ -38,7 +38,7 @@ class TemporaryArchive {
     TemporaryArchive& operator=(const TemporaryArchive&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    OutputFile& file() { return file_; }
+    FileWriter& file() { return file_; }
     void committed() { committed_ = true; }
 
     // Creates the file with `header` in it. An archive's header goes first with
@@ -60,7 +60,7 @@ class TemporaryArchive {
   private:
     std::filesystem::path target_;
     std::filesystem::path path_;
-    OutputFile file_;
+    FileWriter file_;
     bool committed_ = false;
 };
 

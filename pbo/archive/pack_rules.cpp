@@ -102,7 +102,7 @@ void ReportLeftOut(const fs::path& folder, const std::vector<LeftOutItem>& leftO
         ReportWarning(folder, "left out " + summary + " (--verbose names them)");
 }
 
-bool CheckNames(const std::vector<ScannedFile>& files, const fs::path& folder) {
+bool CheckPackable(const std::vector<ScannedFile>& files, const fs::path& folder) {
     bool ok = true;
     std::map<std::string, const ScannedFile*> byFoldedName;
     for (const auto& f : files) {

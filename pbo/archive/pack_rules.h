@@ -33,6 +33,6 @@ void ReportLeftOut(const std::filesystem::path& folder, const std::vector<LeftOu
 // back: files of 2 GiB or more, names over 255 bytes or that cannot be files, two
 // files that would be one entry. Warns of names Windows cannot hold side by side
 // (naming `folder`) and of times the archive cannot hold.
-bool CheckNames(const std::vector<ScannedFile>& files, const std::filesystem::path& folder);
+bool CheckPackable(const std::vector<ScannedFile>& files, const std::filesystem::path& folder);
 
 }  // namespace pbo

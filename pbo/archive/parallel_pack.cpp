@@ -23,7 +23,7 @@ struct PackedFile {
 }  // namespace
 
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
-                     unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
+                     unsigned jobs, std::vector<core::EntryRecord>& records, FileWriter& out,
                      const std::filesystem::path& archive, ProgressBar& progress,
                      const std::function<bool(std::size_t)>& beforeBlock) {
     std::vector<std::size_t> filled;  // the files that have a data block

@@ -28,7 +28,7 @@ namespace pbo {
 // edit writes there the blocks it copies between the files' own. Its false stops
 // the writing (it has reported why).
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
-                     unsigned jobs, std::vector<core::EntryRecord>& records, OutputFile& out,
+                     unsigned jobs, std::vector<core::EntryRecord>& records, FileWriter& out,
                      const std::filesystem::path& archive, ProgressBar& progress,
                      const std::function<bool(std::size_t)>& beforeBlock = {});
 

@@ -109,7 +109,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         std::error_code ignored;
         return !isFirst && fs::equivalent(it->second, f.path, ignored);
     });
-    return CheckNames(files, base);
+    return CheckPackable(files, base);
 }
 
 bool InScanOrder(const std::vector<core::EntryRecord>& entries) {

@@ -133,7 +133,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     ReportLeftOut(folder, scan.leftOut, options.verbose);
-    if (!CheckNames(scan.files, folder))
+    if (!CheckPackable(scan.files, folder))
         return kExitFailure;
     if (scan.files.empty())
         ReportWarning(folder, NothingToPackText(scan.leftOut));

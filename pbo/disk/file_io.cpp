@@ -62,12 +62,12 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
     return true;
 }
 
-InputFile::~InputFile() {
+FileReader::~FileReader() {
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
-bool InputFile::open(const std::filesystem::path& path, std::string& reason) {
+bool FileReader::open(const std::filesystem::path& path, std::string& reason) {
     errno = 0;
     file_ = Open(path, false);
     if (file_ == nullptr)
@@ -75,7 +75,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& reason) {
     return file_ != nullptr;
 }
 
-bool InputFile::read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason) {
+bool FileReader::read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason) {
     errno = 0;
     got = std::fread(piece.data(), 1, piece.size(), file_);
     if (got == piece.size() || !std::ferror(file_))
@@ -84,12 +84,12 @@ bool InputFile::read(std::span<std::uint8_t> piece, std::size_t& got, std::strin
     return false;
 }
 
-OutputFile::~OutputFile() {
+FileWriter::~FileWriter() {
     if (file_ != nullptr)
         std::fclose(file_);
 }
 
-bool OutputFile::create(const std::filesystem::path& path, std::string& reason) {
+bool FileWriter::create(const std::filesystem::path& path, std::string& reason) {
     errno = 0;
     file_ = Open(path, true);
     if (file_ == nullptr)
@@ -97,7 +97,7 @@ bool OutputFile::create(const std::filesystem::path& path, std::string& reason) 
     return file_ != nullptr;
 }
 
-bool OutputFile::write(std::span<const std::uint8_t> bytes, std::string& reason) {
+bool FileWriter::write(std::span<const std::uint8_t> bytes, std::string& reason) {
     errno = 0;
     if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
         return true;
@@ -105,7 +105,7 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes, std::string& reason)
     return false;
 }
 
-bool OutputFile::rewind(std::string& reason) {
+bool FileWriter::rewind(std::string& reason) {
     errno = 0;
     if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0)
         return true;
@@ -113,7 +113,7 @@ bool OutputFile::rewind(std::string& reason) {
     return false;
 }
 
-bool OutputFile::close(std::string& reason) {
+bool FileWriter::close(std::string& reason) {
     errno = 0;
     std::FILE* file = file_;
     file_ = nullptr;

@@ -20,12 +20,12 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
 std::string ReasonFromErrno(int error, const char* fallback);
 
 // A file read from its start in pieces; closed when it goes out of scope.
-class InputFile {
+class FileReader {
   public:
-    InputFile() = default;
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     bool open(const std::filesystem::path& path, std::string& reason);
     // Fills `piece` from the file: `got` is fewer bytes only at its end, 0 there.
@@ -37,12 +37,12 @@ class InputFile {
 
 // A file created afresh and written from its start; closed when it goes out of
 // scope. Write errors that the system reports only at the end surface in close().
-class OutputFile {
+class FileWriter {
   public:
-    OutputFile() = default;
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    FileWriter() = default;
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
 
     bool create(const std::filesystem::path& path, std::string& reason);
     bool write(std::span<const std::uint8_t> bytes, std::string& reason);

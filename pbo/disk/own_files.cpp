@@ -1,27 +1,11 @@
 #include "disk/own_files.h"
 
-#include <cctype>
+#include "core/ascii_case.h"
 
 namespace pbo {
 
-namespace {
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && StartsIgnoringCase(a, b);
-}
-
-}  // namespace
+using core::EqualsIgnoringCase;
+using core::StartsIgnoringCase;
 
 std::string FileNameOfEntry(std::string_view entryName) {
     const bool atRoot = entryName.find('\\') == std::string_view::npos;

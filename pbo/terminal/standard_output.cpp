@@ -101,7 +101,7 @@ bool WriteStdout(std::span<const std::uint8_t> bytes) {
 }
 
 bool CopyToStdout(const std::filesystem::path& path, std::string& reason) {
-    InputFile in;
+    FileReader in;
     if (!in.open(path, reason))
         return false;
     std::vector<std::uint8_t> piece(1 << 20);
