@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell_temp_tree.h"
+#include "text_files.h"
 #include "time_stamps.h"
 #include "unique_handle.h"
 
@@ -17,8 +17,8 @@ using namespace patcher;
 
 class ExtractRowsTest : public ::testing::Test {
   protected:
-    TempTree tree_;
-    const ManifestRoots roots_{tree_.Root() + "\\", tree_.Root()};
+    TempFolder tree_;
+    const ManifestRoots roots_{tree_.text() + "\\", tree_.text()};
 };
 
 const std::array<ManifestRow, 3> kRows = {{
@@ -30,25 +30,25 @@ const std::array<ManifestRow, 3> kRows = {{
 
 TEST_F(ExtractRowsTest, WritesEveryRowCreatingFoldersLevelByLevel) {
     ASSERT_TRUE(ExtractRows(kRows, roots_));
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
               "first payload\n");
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV5\\c.cpp")),
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV5\\c.cpp")),
               "third payload, the last row\n");
     // A second extraction over the first one's leftovers gives the same files.
     ASSERT_TRUE(ExtractRows(kRows, roots_));
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV1\\data\\b.paa")), "second\n");
 }
 
 TEST_F(ExtractRowsTest, ALargerExistingFileEndsWithExactlyThePayload) {
-    tree_.Write("extract\\WRMKORV1\\data\\b.paa", std::string(5000, 'x'));
+    WriteTextFile(tree_, "extract\\WRMKORV1\\data\\b.paa", std::string(5000, 'x'));
     ASSERT_TRUE(ExtractRows(kRows, roots_));
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV1\\data\\b.paa")), "second\n");
 }
 
 TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
-    tree_.Write("extract\\WRMKORV1\\data\\b.paa", "held open");
-    win32::FileHandle held(CreateFileA(tree_.Path("extract\\WRMKORV1\\data\\b.paa").c_str(),
+    WriteTextFile(tree_, "extract\\WRMKORV1\\data\\b.paa", "held open");
+    win32::FileHandle held(CreateFileA(tree_.text("extract\\WRMKORV1\\data\\b.paa").c_str(),
                                        GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
@@ -56,16 +56,16 @@ TEST_F(ExtractRowsTest, ALockedDestinationStopsAtItsRow) {
     held.reset();
 
     EXPECT_FALSE(extracted);
-    EXPECT_TRUE(FileExists(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")));
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "held open");
-    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV5\\c.cpp")));
+    EXPECT_TRUE(FileExists(tree_.text("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")));
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV1\\data\\b.paa")), "held open");
+    EXPECT_FALSE(FileExists(tree_.text("extract\\WRMKORV5\\c.cpp")));
 }
 
 TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
     const std::array<ManifestRow, 1> missing = {
         {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::TemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
     EXPECT_FALSE(ExtractRows(missing, roots_));
-    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
+    EXPECT_FALSE(FileExists(tree_.text("extract\\WRMKORV2\\x.sqs")));
 }
 
 // The patch's own time on every file, also on one an earlier run left behind, as the
@@ -73,7 +73,7 @@ TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
 // in effect or not (the tests run again under other zones), and a second that the
 // packers' doubles would round down (odd stamps, stamps on a whole minute) included.
 TEST_F(ExtractRowsTest, GivesEveryFileTheStampGiven) {
-    tree_.Write("extract\\WRMKORV1\\data\\b.paa", "left by an earlier run");
+    WriteTextFile(tree_, "extract\\WRMKORV1\\data\\b.paa", "left by an earlier run");
     constexpr std::int64_t kStamps[] = {
         1700000000,  // 2023-11-14 22:13:20 UTC
         1700000001, 1120737600, 1120737601, 315619200 /* 1980-01-02 */, 2000000000, 2147483647};
@@ -90,8 +90,8 @@ TEST_F(ExtractRowsTest, GivesEveryFileTheStampGiven) {
 }
 
 TEST(SaveResourceToFile, LooksUpTheNameWithoutRegardToLetterCase) {
-    TempTree tree;
-    const std::string path = tree.Path("library.dll");
+    TempFolder tree;
+    const std::string path = tree.text("library.dll");
     ASSERT_TRUE(SaveResourceToFile("DLL", "testlibrary", path.c_str()));
     EXPECT_EQ(ReadFileText(path), "MZ not really a library\n");
 }

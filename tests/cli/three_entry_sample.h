@@ -6,6 +6,7 @@
 #include "archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_sum.h"
+#include "bytes.h"
 #include "chunked_token_decoder.h"
 #include "corpus.h"
 #include "hex.h"
@@ -21,7 +22,7 @@
 namespace core {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 struct Expansion {
     DecodeStatus status = DecodeStatus::Ok;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive_format.h"
-#include "temp_folder.h"
+#include "file_helpers.h"
 
 namespace kvr::test {
 

@@ -1,6 +1,5 @@
-#include "temp_folder.h"
+#include "file_helpers.h"
 
-#include <atomic>
 #include <stdexcept>
 
 #include "unique_handle.h"
@@ -14,20 +13,6 @@ namespace {
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 constexpr std::int64_t kEpochTicks = 116'444'736'000'000'000;  // 1601 -> 1970
 }  // namespace
-
-TempFolder::TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    path_ = std::string(base) + "kvr_dll_test_" + std::to_string(GetCurrentProcessId()) + "_" +
-            std::to_string(counter++);
-    RemoveTree(path_);
-    MakeFolders(path_);
-}
-
-TempFolder::~TempFolder() {
-    RemoveTree(path_);
-}
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

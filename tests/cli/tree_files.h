@@ -1,7 +1,7 @@
 #pragma once
 
-// Fixture trees on disk: a temporary folder removed with everything in it, and
-// helpers to write and read files with known contents and times.
+// Fixture trees on disk: files written and read with known contents and times,
+// in the tests' one temporary folder (support/temp_folder.h).
 
 #include <cstdint>
 #include <filesystem>
@@ -9,23 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+#include "temp_folder.h"
+
 namespace pbo::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using support::Bytes;
+using support::TempFolder;
 
 // Writes `bytes` at `path`, creating its folders; gives it the modification time
 // `stamp` (seconds since 1970 UTC).

@@ -1,29 +1,13 @@
-#include "temp_tree.h"
+#include "tree_files.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace pbo::test {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = fs::temp_directory_path() / ("pbo-cli-" + std::to_string(random()));
-        if (fs::create_directory(path_))
-            return;
-    }
-    throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
 
 void WriteFile(const fs::path& path, const Bytes& bytes, std::int32_t stamp) {
     fs::create_directories(path.parent_path());

@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh folder under the temporary folder for one test, removed with everything
-// in it afterwards, and small file helpers over it.
+// Small file helpers for the library's tests, over ANSI paths as its callers pass
+// them, in the tests' one temporary folder (support/temp_folder.h).
 
 #include <windows.h>
 
@@ -10,25 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+#include "temp_folder.h"
+
 namespace kvr::test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(std::string_view relative) const {
-        return path_ + "\\" + std::string(relative);
-    }
-
-  private:
-    std::string path_;
-};
+using support::Bytes;
+using support::TempFolder;
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // Creates the missing folders of a relative path under `root` first.
