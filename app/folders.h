@@ -1,5 +1,7 @@
 #pragma once
 
+// The temporary root and the system folder that every step of a patch run builds on.
+
 #include <string>
 
 // The two folders every step of a patch run builds its paths from, recorded once

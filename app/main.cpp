@@ -2,9 +2,9 @@
 // commctrl.h needs the types of windows.h first.
 #include <commctrl.h>
 
-#include "controls.h"
-#include "folders.h"
-#include "main_window.h"
+#include "app/folders.h"
+#include "app/main_window.h"
+#include "controls/controls.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterControlClasses(instance);

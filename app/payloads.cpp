@@ -1,13 +1,13 @@
-#include "payloads.h"
+#include "app/payloads.h"
 
 #include <windows.h>
 
-#include "folder_ops.h"
-#include "folders.h"
-#include "path_text.h"
-#include "resource_bytes.h"
-#include "time_stamps.h"
-#include "unique_handle.h"
+#include "app/folders.h"
+#include "win/time_stamps.h"
+#include "win32/folder_ops.h"
+#include "win32/path_text.h"
+#include "win32/resource_bytes.h"
+#include "win32/unique_handle.h"
 
 namespace patcher {
 

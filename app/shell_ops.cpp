@@ -1,4 +1,4 @@
-#include "shell_ops.h"
+#include "app/shell_ops.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "path_text.h"
+#include "win32/path_text.h"
 
 namespace patcher {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 #include "patch_archives.h"
 #include "wine_path.h"
 

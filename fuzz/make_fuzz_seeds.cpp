@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "archive_writer.h"
 #include "bytes.h"
+#include "core/archive_writer.h"
+#include "core/data_block.h"
 #include "corpus.h"
-#include "data_block.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "bytes.h"
+#include "core/data_block.h"
+#include "core/token_decoder.h"
 #include "corpus.h"
-#include "data_block.h"
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 #include "temp_folder.h"
-#include "token_decoder.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

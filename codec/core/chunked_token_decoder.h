@@ -18,10 +18,10 @@
 #include <cstring>
 #include <span>
 
-#include "byte_buffer.h"
-#include "byte_sum.h"
-#include "token_decoder.h"
-#include "token_stream.h"
+#include "core/byte_buffer.h"
+#include "core/byte_sum.h"
+#include "core/token_decoder.h"
+#include "core/token_stream.h"
 
 namespace core {
 

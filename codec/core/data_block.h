@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
-#include "byte_reader.h"
-#include "byte_sum.h"
-#include "little_endian.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
+#include "core/byte_reader.h"
+#include "core/byte_sum.h"
+#include "core/little_endian.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 
 namespace core {
 

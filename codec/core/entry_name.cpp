@@ -1,4 +1,4 @@
-#include "entry_name.h"
+#include "core/entry_name.h"
 
 #include <array>
 #include <cctype>

@@ -1,12 +1,14 @@
 #pragma once
 
+// The token decoder: a data block's token stream expanded into its contents.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "token_stream.h"
+#include "core/token_stream.h"
 
 namespace core {
 

@@ -1,12 +1,14 @@
 #pragma once
 
+// The token encoder: contents into the token stream the reference encoder writes.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "token_stream.h"
+#include "core/token_stream.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 
-#include "folder_ops.h"
+#include "win32/folder_ops.h"
 
 namespace kvr_ex {
 

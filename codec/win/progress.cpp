@@ -1,11 +1,11 @@
-#include "progress.h"
+#include "win/progress.h"
 
 #include <commctrl.h>
 
 #include <charconv>
 
-#include "dialog_items.h"
-#include "message_pump.h"
+#include "win/message_pump.h"
+#include "win32/dialog_items.h"
 
 namespace kvr {
 

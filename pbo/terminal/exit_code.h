@@ -1,5 +1,7 @@
 #pragma once
 
+// The tool's exit codes.
+
 namespace pbo {
 
 // The tool's contract with scripts: these values and nothing else.

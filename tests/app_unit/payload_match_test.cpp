@@ -1,4 +1,4 @@
-#include "payload_match.h"
+#include "app/payload_match.h"
 
 #include <windows.h>
 

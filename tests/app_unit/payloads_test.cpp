@@ -1,4 +1,4 @@
-#include "payloads.h"
+#include "app/payloads.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "text_files.h"
-#include "time_stamps.h"
-#include "unique_handle.h"
+#include "win/time_stamps.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

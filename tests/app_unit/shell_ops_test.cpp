@@ -1,4 +1,4 @@
-#include "shell_ops.h"
+#include "app/shell_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

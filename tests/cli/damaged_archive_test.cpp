@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "three_entry_sample.h"
 #include "tool_runner.h"

@@ -10,10 +10,10 @@
 #include <functional>
 #include <thread>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
+#include "core/entry_data.h"
 #include "corpus.h"
-#include "entry_data.h"
 #include "tool_runner.h"
 #include "tree_files.h"
 

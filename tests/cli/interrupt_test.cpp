@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
+#include "core/little_endian.h"
 #include "corpus.h"
-#include "little_endian.h"
 #include "tool_runner.h"
 #include "tree_files.h"
 

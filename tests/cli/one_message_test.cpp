@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "three_entry_sample.h"
 #include "tool_runner.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

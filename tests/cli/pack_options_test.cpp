@@ -10,8 +10,8 @@
 #include <functional>
 #include <sstream>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_format.h"
+#include "core/archive_format.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

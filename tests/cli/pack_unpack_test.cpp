@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "hex.h"
 #include "tool_runner.h"

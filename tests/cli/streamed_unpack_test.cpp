@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

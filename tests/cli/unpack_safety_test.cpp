@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "byte_sum.h"
 #include "bytes.h"
-#include "chunked_token_decoder.h"
+#include "core/byte_sum.h"
+#include "core/chunked_token_decoder.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 #include "corpus.h"
 #include "hex.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace core {
 namespace {

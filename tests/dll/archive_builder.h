@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_format.h"
+#include "core/archive_format.h"
 #include "file_helpers.h"
 
 namespace kvr::test {

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_extractor.h"
-#include "archive_format.h"
-#include "archive_input.h"
+#include "core/archive_format.h"
 #include "corpus.h"
 #include "forwarding_output.h"
-#include "worker_file_system.h"
+#include "win/archive_extractor.h"
+#include "win/archive_input.h"
+#include "win/worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {

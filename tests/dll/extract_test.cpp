@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_extractor.h"
 #include "corpus.h"
+#include "win/archive_extractor.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace kvr::test {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "folder_packer.h"
-#include "unique_handle.h"
-#include "worker_file_system.h"
+#include "win/folder_packer.h"
+#include "win/worker_file_system.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "byte_reader.h"
+#include "core/byte_reader.h"
+#include "core/data_block.h"
 #include "corpus.h"
-#include "data_block.h"
 #include "hex.h"
 #include "worker_fixture.h"
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "delete_folder_tree.h"
 #include "file_helpers.h"
-#include "folder_items.h"
-#include "source_folder_scan.h"
+#include "win/delete_folder_tree.h"
+#include "win/folder_items.h"
+#include "win/source_folder_scan.h"
 
 namespace kvr::test {
 namespace {

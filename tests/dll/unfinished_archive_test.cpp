@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_reader.h"
+#include "core/archive_reader.h"
 #include "corpus.h"
-#include "folder_packer.h"
 #include "forwarding_output.h"
-#include "unfinished_archive.h"
-#include "worker_file_system.h"
+#include "win/folder_packer.h"
+#include "win/unfinished_archive.h"
+#include "win/worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "file_helpers.h"
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 #include "message_box_catcher.h"
 #include "progress_probe.h"
 

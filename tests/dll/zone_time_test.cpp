@@ -7,8 +7,8 @@
 
 #include "archive_builder.h"
 #include "corpus.h"
-#include "source_folder_scan.h"
-#include "time_stamps.h"
+#include "win/source_folder_scan.h"
+#include "win/time_stamps.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {

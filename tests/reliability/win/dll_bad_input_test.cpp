@@ -9,7 +9,7 @@
 
 #include "bad_archives.h"
 #include "case_watchdog.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace reliability {

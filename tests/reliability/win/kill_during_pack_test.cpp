@@ -9,10 +9,10 @@
 #include <chrono>
 #include <vector>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "file_helpers.h"
-#include "process_handles.h"
+#include "win32/process_handles.h"
 
 namespace reliability {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace reliability {
