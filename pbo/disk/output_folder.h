@@ -38,6 +38,12 @@ class EntryFile {
   private:
     friend class OutputFolder;
     struct Impl;
+    // The steps of finish(), each system's own: whether the file may take the
+    // entry's name with `suffix`, its time set and the file closed, and the rename
+    // (which leaves nothing to remove).
+    bool mayTakeName(std::string_view suffix, bool replace, std::string& reason) const;
+    bool setTimeAndClose(std::int32_t timeStamp, std::string& reason);
+    bool takeName(std::string_view suffix, bool replace, std::string& reason);
     std::unique_ptr<Impl> impl_;
 };
 

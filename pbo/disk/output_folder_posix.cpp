@@ -119,34 +119,36 @@ void EntryFile::discard() {
     impl_->remove();
 }
 
-bool EntryFile::finish(std::string_view suffix, std::int32_t timeStamp, bool replace,
-                       std::string& reason) {
+bool EntryFile::mayTakeName(std::string_view suffix, bool replace, std::string& reason) const {
+    const Impl& f = *impl_;
+    return MayWriteAt(OccupantAt(f.folder.get(), f.leaf + std::string(suffix)), replace, reason);
+}
+
+bool EntryFile::setTimeAndClose(std::int32_t timeStamp, std::string& reason) {
     Impl& f = *impl_;
-    const std::string target = f.leaf + std::string(suffix);
-    if (!MayWriteAt(OccupantAt(f.folder.get(), target), replace, reason)) {
-        f.remove();
-        return false;
-    }
     const struct timespec times[2] = {{timeStamp, 0}, {timeStamp, 0}};
-    bool ok = true;
     if (::futimens(f.file.get(), times) != 0) {
         reason = "cannot set its time: " + SystemReason();
-        ok = false;
+        return false;
     }
-    if (ok && ::close(f.file.release()) != 0) {
+    if (::close(f.file.release()) != 0) {
         reason = SystemReason();  // a full disk may show only here
-        ok = false;
+        return false;
     }
-    if (ok && !(replace ? ::renameat(f.folder.get(), f.hidden.c_str(), f.folder.get(),
-                                     target.c_str()) == 0
-                        : RenameNotReplacing(f.folder.get(), f.hidden, target))) {
+    return true;
+}
+
+bool EntryFile::takeName(std::string_view suffix, bool replace, std::string& reason) {
+    Impl& f = *impl_;
+    const std::string target = f.leaf + std::string(suffix);
+    if (!(replace
+              ? ::renameat(f.folder.get(), f.hidden.c_str(), f.folder.get(), target.c_str()) == 0
+              : RenameNotReplacing(f.folder.get(), f.hidden, target))) {
         reason = errno == EEXIST ? "exists" : "cannot rename it: " + SystemReason();
-        ok = false;
+        return false;
     }
-    if (!ok)
-        f.remove();
     f.exists = false;
-    return ok;
+    return true;
 }
 
 struct OutputFolder::Impl {
@@ -261,7 +263,7 @@ bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& f
     if (!f.folder.valid())
         return false;
     f.leaf = parts.back();
-    if (!MayWriteAt(OccupantAt(f.folder.get(), f.leaf), replace, reason))
+    if (!file.mayTakeName("", replace, reason))
         return false;
     f.hidden = ReplacementName(f.leaf);
     f.file = Descriptor(::openat(f.folder.get(), f.hidden.c_str(),

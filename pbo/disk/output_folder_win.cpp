@@ -101,14 +101,13 @@ void EntryFile::discard() {
     impl_->remove();
 }
 
-bool EntryFile::finish(std::string_view suffix, std::int32_t timeStamp, bool replace,
-                       std::string& reason) {
+bool EntryFile::mayTakeName(std::string_view suffix, bool replace, std::string& reason) const {
+    return MayWriteAt(OccupantAt(impl_->target + Utf16FromUtf8(std::string(suffix))), replace,
+                      reason);
+}
+
+bool EntryFile::setTimeAndClose(std::int32_t timeStamp, std::string& reason) {
     Impl& f = *impl_;
-    const std::wstring target = f.target + Utf16FromUtf8(std::string(suffix));
-    if (!MayWriteAt(OccupantAt(target), replace, reason)) {
-        f.remove();
-        return false;
-    }
     bool ok = true;
     const FILETIME time = FileTimeFromStamp(timeStamp);
     if (!SetFileTime(f.file.get(), nullptr, nullptr, &time)) {
@@ -119,18 +118,21 @@ bool EntryFile::finish(std::string_view suffix, std::int32_t timeStamp, bool rep
         reason = LastError();
         ok = false;
     }
-    if (ok &&
-        !MoveFileExW(f.hidden.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    return ok;
+}
+
+bool EntryFile::takeName(std::string_view suffix, bool replace, std::string& reason) {
+    Impl& f = *impl_;
+    const std::wstring target = f.target + Utf16FromUtf8(std::string(suffix));
+    if (!MoveFileExW(f.hidden.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         const DWORD error = GetLastError();
         reason = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
                      ? std::string("exists")
                      : "cannot rename it: " + SystemErrorText(error);
-        ok = false;
+        return false;
     }
-    if (!ok)
-        f.remove();
     f.exists = false;
-    return ok;
+    return true;
 }
 
 struct OutputFolder::Impl {
@@ -205,7 +207,7 @@ bool OutputFolder::create(std::string_view entryName, bool replace, EntryFile& f
         return false;
     const std::wstring leaf = Utf16FromUtf8(parts.back());
     f.target = path + L"\\" + leaf;
-    if (!MayWriteAt(OccupantAt(f.target), replace, reason))
+    if (!file.mayTakeName("", replace, reason))
         return false;
     f.hidden = path + L"\\" + ReplacementName(leaf);
     f.file.reset(CreateFileW(f.hidden.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
