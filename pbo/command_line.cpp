@@ -14,8 +14,6 @@ namespace pbo {
 
 namespace {
 
-using namespace std::string_literals;
-
 using Operands = std::vector<std::string>;
 // Runs one command on its operands; the process exit code.
 using RunCommand = int(const Operands& operands, const Options& options);
@@ -231,70 +229,59 @@ struct OptionRow {
     ApplyOption* apply;
 };
 
+// What the options set.
+template <bool Options::*flag>
+std::string SetFlag(Options& options, const std::string&) {
+    options.*flag = true;
+    return {};
+}
+template <std::string Options::*text>
+std::string SetText(Options& options, const std::string& value) {
+    options.*text = value;
+    return {};
+}
+template <ProgressMode mode>
+std::string SetProgress(Options& options, const std::string&) {
+    options.progress = mode;
+    return {};
+}
+template <ListFormat format>
+std::string SetListFormat(Options& options, const std::string&) {
+    options.listFormat = format;
+    return {};
+}
+std::string SetStored(Options& options, const std::string&) {
+    options.method = core::PackMethod::Stored;
+    return {};
+}
+std::string AddExclude(Options& options, const std::string& pattern) {
+    options.excludes.push_back(pattern);
+    return {};
+}
+std::string SetJobs(Options& options, const std::string& value) {
+    options.jobs = ParseJobs(value);
+    return options.jobs != 0 ? "" : "--jobs needs a number from 1 to 256, not " + value;
+}
+
 const std::vector<OptionRow>& KnownOptions() {
-    using O = Options;
-    using V = const std::string&;
     static const std::vector<OptionRow> options = {
-        {"--quiet", "-q", false, {}, [](O& o, V) { return o.progress = ProgressMode::Off, ""s; }},
-        {"--verbose", "-v", false, {}, [](O& o, V) { return o.verbose = true, ""s; }},
-        {"--progress",
-         nullptr,
-         false,
-         {},
-         [](O& o, V) { return o.progress = ProgressMode::Forced, ""s; }},
-        {"--json",
-         nullptr,
-         false,
-         {"list"},
-         [](O& o, V) { return o.listFormat = ListFormat::Json, ""s; }},
-        {"--porcelain",
-         nullptr,
-         false,
-         {"list"},
-         [](O& o, V) { return o.listFormat = ListFormat::Porcelain, ""s; }},
-        {"--force", nullptr, false, {"unpack"}, [](O& o, V) { return o.force = true, ""s; }},
-        {"--keep", nullptr, false, {"unpack"}, [](O& o, V) { return o.keep = true, ""s; }},
-        {"--keep-damaged",
-         nullptr,
-         false,
-         {"unpack"},
-         [](O& o, V) { return o.keepDamaged = true, ""s; }},
-        {"--plain",
-         nullptr,
-         false,
-         {"pack", "add"},
-         [](O& o, V) { return o.method = core::PackMethod::Stored, ""s; }},
-        {"--auto",
-         nullptr,
-         false,
-         {"pack", "add"},
-         [](O& o, V) { return o.autoStore = true, ""s; }},
-        {"--dry-run", nullptr, false, {"pack"}, [](O& o, V) { return o.dryRun = true, ""s; }},
-        {"--no-backup",
-         nullptr,
-         false,
-         {"pack", "add", "rm"},
-         [](O& o, V) { return o.noBackup = true, ""s; }},
-        {"--exclude",
-         nullptr,
-         true,
-         {"pack", "add"},
-         [](O& o, V value) { return o.excludes.push_back(value), ""s; }},
-        {"--product-block",
-         nullptr,
-         true,
-         {"pack"},
-         [](O& o, V value) { return o.productBlock = value, ""s; }},
-        {"--base", nullptr, true, {"add"}, [](O& o, V value) { return o.base = value, ""s; }},
-        {"--as", nullptr, true, {"add"}, [](O& o, V value) { return o.entryName = value, ""s; }},
-        {"--jobs",
-         nullptr,
-         true,
-         {"pack", "verify", "unpack", "add", "rm"},
-         [](O& o, V value) {
-             o.jobs = ParseJobs(value);
-             return o.jobs != 0 ? ""s : "--jobs needs a number from 1 to 256, not " + value;
-         }},
+        {"--quiet", "-q", false, {}, SetProgress<ProgressMode::Off>},
+        {"--verbose", "-v", false, {}, SetFlag<&Options::verbose>},
+        {"--progress", nullptr, false, {}, SetProgress<ProgressMode::Forced>},
+        {"--json", nullptr, false, {"list"}, SetListFormat<ListFormat::Json>},
+        {"--porcelain", nullptr, false, {"list"}, SetListFormat<ListFormat::Porcelain>},
+        {"--force", nullptr, false, {"unpack"}, SetFlag<&Options::force>},
+        {"--keep", nullptr, false, {"unpack"}, SetFlag<&Options::keep>},
+        {"--keep-damaged", nullptr, false, {"unpack"}, SetFlag<&Options::keepDamaged>},
+        {"--plain", nullptr, false, {"pack", "add"}, SetStored},
+        {"--auto", nullptr, false, {"pack", "add"}, SetFlag<&Options::autoStore>},
+        {"--dry-run", nullptr, false, {"pack"}, SetFlag<&Options::dryRun>},
+        {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
+        {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
+        {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
+        {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},
+        {"--jobs", nullptr, true, {"pack", "verify", "unpack", "add", "rm"}, SetJobs},
     };
     return options;
 }
