@@ -19,9 +19,8 @@ namespace {
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 
-// Removes a tree whatever its attributes; a reparse point (a link or junction) is
-// removed itself, never what it points to.
-void RemoveTree(const std::wstring& path) {
+// A reparse point (a link or junction) is removed itself, never what it points to.
+void RemoveWideTree(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
@@ -37,7 +36,7 @@ void RemoveTree(const std::wstring& path) {
             do {
                 const std::wstring name = item.cFileName;
                 if (name != L"." && name != L"..")
-                    RemoveTree(path + L"\\" + name);
+                    RemoveWideTree(path + L"\\" + name);
             } while (FindNextFileW(listing.get(), &item));
         }
     }
@@ -46,9 +45,8 @@ void RemoveTree(const std::wstring& path) {
 #else
 constexpr char kSeparator = '/';
 
-// Links are removed, never followed; a folder a test made read-only is opened
-// again first.
-void RemoveTree(const fs::path& path) {
+// A folder a test made read-only is opened again first.
+void RemovePosixTree(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (ec || !fs::exists(status))
@@ -56,7 +54,7 @@ void RemoveTree(const fs::path& path) {
     if (fs::is_directory(status)) {
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
         for (const auto& item : fs::directory_iterator(path, ec))
-            RemoveTree(item.path());
+            RemovePosixTree(item.path());
     }
     fs::remove(path, ec);
 }
@@ -76,12 +74,16 @@ TempFolder::TempFolder(std::string_view prefix) {
     throw std::runtime_error("cannot create a temporary folder under " + base.string());
 }
 
-TempFolder::~TempFolder() {
+void RemoveTree(const fs::path& path) {
 #ifdef _WIN32
-    RemoveTree(path_.wstring());
+    RemoveWideTree(path.wstring());
 #else
-    RemoveTree(path_);
+    RemovePosixTree(path);
 #endif
+}
+
+TempFolder::~TempFolder() {
+    RemoveTree(path_);
 }
 
 std::string TempFolder::text(std::string_view relative) const {

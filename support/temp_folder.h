@@ -10,6 +10,10 @@
 
 namespace support {
 
+// Removes `path` with all it holds, as a temporary folder is removed: read-only
+// files too, a link inside removed and never followed. Nothing there is no error.
+void RemoveTree(const std::filesystem::path& path);
+
 class TempFolder {
   public:
     // Named `prefix` and a random number, so that runs side by side never share one.

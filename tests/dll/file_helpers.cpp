@@ -7,7 +7,6 @@
 namespace kvr::test {
 
 using win32::FileHandle;
-using win32::FindHandle;
 
 namespace {
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -54,29 +53,6 @@ void MakeFolders(const std::string& path) {
         if (path[i] == '\\')
             CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
     CreateDirectoryA(path.c_str(), nullptr);
-}
-
-void RemoveTree(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileA(path.c_str());
-        return;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        WIN32_FIND_DATAA item;
-        FindHandle listing(FindFirstFileA((path + "\\*").c_str(), &item));
-        if (listing.valid()) {
-            do {
-                const std::string name = item.cFileName;
-                if (name != "." && name != "..")
-                    RemoveTree(path + "\\" + name);
-            } while (FindNextFileA(listing.get(), &item));
-        }
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 FILETIME LastWriteTime(const std::string& path) {

@@ -24,8 +24,6 @@ void WriteTreeFile(const std::string& root, std::string_view relative, const Byt
 Bytes ReadFileBytes(const std::string& path);
 bool PathExists(const std::string& path);
 void MakeFolders(const std::string& path);
-// Removes a tree whatever its attributes.
-void RemoveTree(const std::string& path);
 
 FILETIME LastWriteTime(const std::string& path);
 void SetLastWrite(const std::string& path, const FILETIME& time);

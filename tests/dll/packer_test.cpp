@@ -68,7 +68,7 @@ TEST_F(PackerTest, SizeFieldOffsetsAndDataArea) {
 
 TEST_F(PackerTest, EmptyFolderGivesTheEndRecordOnly) {
     for (const char* name : {"_CompressPbo", "_PackPbo"}) {
-        RemoveTree(temp.text("empty.pbo"));
+        support::RemoveTree(temp / "empty.pbo");
         MakeFolders(temp.text("empty"));
         ASSERT_TRUE(call(name, temp.text("empty\\"), temp.text())) << name;
         EXPECT_EQ(ReadFileBytes(temp.text("empty.pbo")), Bytes(21, 0)) << name;
