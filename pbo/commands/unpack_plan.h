@@ -17,8 +17,9 @@
 
 namespace pbo {
 
-// What becomes of each entry, and of the product block, decided in full before
-// the first file is written.
+// What becomes of one entry: left out (not selected, or the loser of a clash under
+// --force), written, written over what stands there (--force), or skipped for the
+// reason named.
 enum class Plan { Skip, Write, Replace, BadName, CaseClash, Duplicate, Existing };
 
 struct UnpackPlan {
