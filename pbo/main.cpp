@@ -13,8 +13,14 @@
 #include "terminal/progress_bar.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
+#ifdef _WIN32
+#include "win32/dll_search.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::RestrictDllSearch();
+#endif
     using namespace pbo;
     InstallInterruptHandlers();
     const Utf8Console console;
