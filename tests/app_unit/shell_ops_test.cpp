@@ -1,5 +1,7 @@
 #include "app/shell_ops.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "text_files.h"
@@ -23,6 +25,26 @@ TEST(CopyFolder, MergesThePayloadFolderIntoTheUnpackedOne) {
     EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV1\\WRMKORV1")));
 }
 
+// A payload lands in a new file of its own: a read-only file is replaced, and a file
+// that shares its data with one outside the tree (a hard link) is not written into.
+TEST(CopyFolder, ReplacesFilesInsteadOfWritingIntoThem) {
+    TempFolder tree;
+    WriteTextFile(tree, "extract\\WRMKORV1\\config.cpp", "patched config");
+    WriteTextFile(tree, "extract\\WRMKORV1\\readme.txt", "patched readme");
+    WriteTextFile(tree, "outside.txt", "not the patcher's");
+    WriteTextFile(tree, "unpack\\WRMKORV1\\readme.txt", "old readme");
+    ASSERT_TRUE(SetFileAttributesA(tree.text("unpack\\WRMKORV1\\readme.txt").c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkA(tree.text("unpack\\WRMKORV1\\config.cpp").c_str(),
+                                tree.text("outside.txt").c_str(), nullptr));
+
+    ASSERT_TRUE(CopyFolder(tree.text("extract\\WRMKORV1"), tree.text("unpack")));
+
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\config.cpp")), "patched config");
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\readme.txt")), "patched readme");
+    EXPECT_EQ(ReadFileText(tree.text("outside.txt")), "not the patcher's");
+}
+
 TEST(CopyFolder, MissingSourceIsAFailure) {
     TempFolder tree;
     WriteTextFile(tree, "unpack\\WRMKORV2\\config.cpp", "x");
@@ -36,6 +58,13 @@ TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
     DeleteFolder(tree.text("unpack\\WRMKORV3"));
     EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV3")));
     EXPECT_TRUE(FileExists(tree.text("unpack")));
+
+    // Read-only and hidden files go too.
+    WriteTextFile(tree, "unpack\\WRMKORV5\\locked.paa", "c");
+    ASSERT_TRUE(SetFileAttributesA(tree.text("unpack\\WRMKORV5\\locked.paa").c_str(),
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    DeleteFolder(tree.text("unpack\\WRMKORV5"));
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV5")));
 
     DeleteFolder(tree.text("no such folder"));
     EXPECT_TRUE(FileExists(tree.text()));

@@ -100,7 +100,7 @@ struct FaultCase {
 class OverrunTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(OverrunTest, EndsTheProcessAtOnce) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     const std::string report = temp.text("report.txt");
     const DWORD exitCode = RunProbe(BesideTests("hardening_probe.exe"), GetParam().mode, report);
     EXPECT_EQ(exitCode, kFailFastEnds)
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two runs, two guards, neither the start value the binary carries.
 TEST(StackGuard, IsSeededAfreshForEachRun) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     const std::string probe = BesideTests("hardening_probe.exe");
     std::string guards[2];
     for (int run = 0; run < 2; ++run) {
@@ -147,7 +147,7 @@ struct PlantCase {
 class PlantedCryptoDllTest : public ::testing::TestWithParam<PlantCase> {};
 
 TEST_P(PlantedCryptoDllTest, RunsOnlyWithTheToolchainGuard) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     // A name of its own for each case, for the override below to name: the cases may
     // run side by side.
     const std::string program = std::string("planted_") + GetParam().probe;
