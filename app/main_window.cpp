@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "controls.h"
-#include "dialog_items.h"
-#include "own_patch.h"
-#include "patch_run.h"
-#include "resource_ids.h"
+#include "app/own_patch.h"
+#include "app/patch_run.h"
+#include "controls/controls.h"
+#include "resources/resource_ids.h"
+#include "win32/dialog_items.h"
 
 namespace patcher {
 

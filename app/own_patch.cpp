@@ -1,10 +1,10 @@
-#include "own_patch.h"
+#include "app/own_patch.h"
 
 #include <string_view>
 
-#include "patch_resources.h"
-#include "patch_text.h"
-#include "resource_bytes.h"
+#include "patch/patch_resources.h"
+#include "patch/patch_text.h"
+#include "win32/resource_bytes.h"
 
 namespace patcher {
 namespace {

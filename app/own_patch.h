@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "patch_manifest.h"
+#include "app/patch_manifest.h"
 
 namespace patcher {
 

@@ -1,11 +1,11 @@
-#include "payload_match.h"
+#include "app/payload_match.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace patcher {
 

@@ -1,12 +1,12 @@
-#include "shell_ops.h"
+#include "app/shell_ops.h"
 
 #include <commdlg.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "delete_folder_tree.h"
-#include "folder_items.h"
+#include "win/delete_folder_tree.h"
+#include "win/folder_items.h"
 
 namespace patcher {
 

@@ -1,4 +1,4 @@
-#include "patch_build.h"
+#include "patch/patch_build.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "patcher_image.h"
+#include "patch/patcher_image.h"
 
 namespace patch {
 namespace {

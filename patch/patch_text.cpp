@@ -1,4 +1,4 @@
-#include "patch_text.h"
+#include "patch/patch_text.h"
 
 #include <algorithm>
 #include <map>

@@ -1,10 +1,10 @@
-#include "patcher_image.h"
+#include "patch/patcher_image.h"
 
 #include <algorithm>
 
-#include "patch_resources.h"
-#include "pe_image.h"
-#include "resource_section.h"
+#include "patch/patch_resources.h"
+#include "pe/pe_image.h"
+#include "pe/resource_section.h"
 
 namespace patch {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "patch_text.h"
-#include "resource_tree.h"
+#include "patch/patch_text.h"
+#include "pe/resource_tree.h"
 
 namespace patch {
 

@@ -1,7 +1,7 @@
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
-#include "le_bytes.h"
-#include "pe_format.h"
+#include "pe/le_bytes.h"
+#include "pe/pe_format.h"
 
 namespace pe {
 namespace {

@@ -1,11 +1,11 @@
-#include "resource_section.h"
+#include "pe/resource_section.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "le_bytes.h"
-#include "pe_format.h"
+#include "pe/le_bytes.h"
+#include "pe/pe_format.h"
 
 namespace pe {
 namespace {

@@ -1,12 +1,12 @@
-#include "resource_tree.h"
+#include "pe/resource_tree.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
 
-#include "le_bytes.h"
-#include "pe_format.h"
+#include "pe/le_bytes.h"
+#include "pe/pe_format.h"
 
 namespace pe {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 namespace pe {
 

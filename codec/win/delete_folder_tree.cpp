@@ -1,8 +1,8 @@
-#include "delete_folder_tree.h"
+#include "win/delete_folder_tree.h"
 
 #include <windows.h>
 
-#include "folder_items.h"
+#include "win/folder_items.h"
 
 namespace kvr {
 

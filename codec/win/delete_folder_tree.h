@@ -1,5 +1,7 @@
 #pragma once
 
+// Removing a folder tree without following the links inside it.
+
 #include <string>
 
 namespace kvr {

@@ -1,4 +1,4 @@
-#include "folder_items.h"
+#include "win/folder_items.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace kvr {
 

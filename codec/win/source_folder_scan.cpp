@@ -1,10 +1,10 @@
-#include "source_folder_scan.h"
+#include "win/source_folder_scan.h"
 
 #include <windows.h>
 
-#include "folder_items.h"
-#include "time_stamps.h"
-#include "worker_paths.h"
+#include "win/folder_items.h"
+#include "win/time_stamps.h"
+#include "win/worker_paths.h"
 
 namespace kvr {
 

@@ -1,7 +1,7 @@
-#include "worker_file_system.h"
+#include "win/worker_file_system.h"
 
-#include "archive_format.h"
-#include "unique_handle.h"
+#include "core/archive_format.h"
+#include "win32/unique_handle.h"
 
 namespace kvr {
 

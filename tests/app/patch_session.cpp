@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "deadline.h"
-#include "resource_ids.h"
+#include "resources/resource_ids.h"
 #include "window_text.h"
 
 namespace e2e {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "resource_bytes.h"
-#include "unique_handle.h"
+#include "win32/resource_bytes.h"
+#include "win32/unique_handle.h"
 
 namespace e2e {
 

@@ -1,7 +1,7 @@
 // The patch a program carries, read from its texts: the rows become the manifest the
 // payloads are written by, and a patch that breaks a rule has no rows at all.
 
-#include "own_patch.h"
+#include "app/own_patch.h"
 
 #include <gtest/gtest.h>
 

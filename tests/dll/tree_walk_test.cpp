@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "delete_folder_tree.h"
-#include "folder_items.h"
-#include "source_folder_scan.h"
-#include "temp_folder.h"
+#include "file_helpers.h"
+#include "win/delete_folder_tree.h"
+#include "win/folder_items.h"
+#include "win/source_folder_scan.h"
 
 namespace kvr::test {
 namespace {
@@ -60,38 +60,38 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
 
 TEST(DeleteFolderTreeTest, RemovesALinkButNotWhatItPointsTo) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "precious\\keep.txt", {'k'});
-    WriteTreeFile(temp.path(), "doomed\\x.txt", {'x'});
-    if (!MakeFolderLink(temp / "doomed\\link", temp / "precious"))
+    WriteTreeFile(temp.text(), "precious\\keep.txt", {'k'});
+    WriteTreeFile(temp.text(), "doomed\\x.txt", {'x'});
+    if (!MakeFolderLink(temp.text("doomed\\link"), temp.text("precious")))
         GTEST_SKIP()
             << "this Wine creates no directory links; ClassifyItemTest covers the decision";
-    DeleteFolderTree(temp / "doomed");
-    EXPECT_FALSE(PathExists(temp / "doomed"));
-    EXPECT_EQ(ReadFileBytes(temp / "precious\\keep.txt"), Bytes{'k'});
+    DeleteFolderTree(temp.text("doomed"));
+    EXPECT_FALSE(PathExists(temp.text("doomed")));
+    EXPECT_EQ(ReadFileBytes(temp.text("precious\\keep.txt")), Bytes{'k'});
 }
 
 TEST(FolderScanTest, DoesNotFollowFolderLinks) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "elsewhere\\far.txt", {'f'});
-    WriteTreeFile(temp.path(), "src\\near.txt", {'n'});
-    if (!MakeFolderLink(temp / "src\\link", temp / "elsewhere"))
+    WriteTreeFile(temp.text(), "elsewhere\\far.txt", {'f'});
+    WriteTreeFile(temp.text(), "src\\near.txt", {'n'});
+    if (!MakeFolderLink(temp.text("src\\link"), temp.text("elsewhere")))
         GTEST_SKIP()
             << "this Wine creates no directory links; ClassifyItemTest covers the decision";
-    const std::vector<SourceFile> files = ListSourceFiles(temp / "src", 0);
+    const std::vector<SourceFile> files = ListSourceFiles(temp.text("src"), 0);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "near.txt");
 }
 
 TEST(FolderScanTest, ListsEveryFileDepthFirstWithItsSize) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "src\\a.txt", Bytes(7, 'a'));
-    WriteTreeFile(temp.path(), "src\\sub\\c.txt", Bytes(11, 'c'));
-    WriteTreeFile(temp.path(), "src\\sub\\empty", {});
-    MakeFolders(temp / "src\\void");
-    SetFileAttributesA((temp / "src\\sub\\c.txt").c_str(),
+    WriteTreeFile(temp.text(), "src\\a.txt", Bytes(7, 'a'));
+    WriteTreeFile(temp.text(), "src\\sub\\c.txt", Bytes(11, 'c'));
+    WriteTreeFile(temp.text(), "src\\sub\\empty", {});
+    MakeFolders(temp.text("src\\void"));
+    SetFileAttributesA((temp.text("src\\sub\\c.txt")).c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     // With and without the trailing separator.
-    for (const std::string& folder : {temp / "src", temp / "src\\"}) {
+    for (const std::string& folder : {temp.text("src"), temp.text("src\\")}) {
         const std::vector<SourceFile> files = ListSourceFiles(folder, 0);
         ASSERT_EQ(files.size(), 3u);
         EXPECT_EQ(files[0].name, "a.txt");

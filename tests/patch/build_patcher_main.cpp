@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "patch_build.h"
+#include "patch/patch_build.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "resource_section.h"
+#include "pe/resource_section.h"
 #include "test_image.h"
 
 namespace patch::test {

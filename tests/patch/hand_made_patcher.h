@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "resource_tree.h"
+#include "pe/resource_tree.h"
 
 namespace patch::test {
 

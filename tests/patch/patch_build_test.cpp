@@ -3,7 +3,7 @@
 // rule named with its file and the same words as the build's own check, and then no
 // file written.
 
-#include "patch_build.h"
+#include "patch/patch_build.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 
 #include "hand_made_patcher.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 namespace patch {
 namespace {

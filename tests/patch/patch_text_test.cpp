@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "patch_text.h"
+#include "patch/patch_text.h"
 
 namespace patch {
 namespace {

@@ -2,13 +2,13 @@
 // patcher, the new patch's resources replacing the old ones and nothing else, and
 // the banner's rule.
 
-#include "patcher_image.h"
+#include "patch/patcher_image.h"
 
 #include <gtest/gtest.h>
 
 #include "hand_made_patcher.h"
-#include "pe_image.h"
-#include "resource_section.h"
+#include "pe/pe_image.h"
+#include "pe/resource_section.h"
 
 namespace patch {
 namespace {

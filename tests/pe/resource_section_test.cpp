@@ -8,9 +8,9 @@
 #include <string>
 
 #include "hex.h"
-#include "pe_image.h"
-#include "resource_section.h"
-#include "resource_tree.h"
+#include "pe/pe_image.h"
+#include "pe/resource_section.h"
+#include "pe/resource_tree.h"
 #include "test_image.h"
 
 namespace pe::test {

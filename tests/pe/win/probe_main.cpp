@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "resource_bytes.h"
+#include "win32/resource_bytes.h"
 
 int main(int argc, char** argv) {
     if (argc != 3)

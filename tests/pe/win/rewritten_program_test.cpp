@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "process_handles.h"
-#include "resource_bytes.h"
-#include "resource_section.h"
-#include "unique_handle.h"
+#include "pe/resource_section.h"
+#include "win32/process_handles.h"
+#include "win32/resource_bytes.h"
+#include "win32/unique_handle.h"
 #include "wine_path.h"
 
 namespace pe::test {
