@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "path_text.h"
+#include "tree_removal.h"
 
 namespace patcher {
 
@@ -72,13 +73,9 @@ bool CopyFolder(const std::string& source, const std::string& destination) {
 }
 
 void DeleteFolder(const std::string& path) {
-    const std::string sourceList = win32::ShellPathList(path);
-    SHFILEOPSTRUCTA operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = sourceList.c_str();
-    operation.fFlags = kQuietFlags;
-    // Without FOF_ALLOWUNDO the folder is removed for good, not sent to the bin.
-    SHFileOperationA(&operation);
+    // Not the shell's delete, which walks into links: the elevated patcher would
+    // remove whatever a link planted in its folders points to.
+    win32::RemoveTree(path);
 }
 
 }  // namespace patcher

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Thin wrappers over the common file dialog, the message box and the shell's folder
-// operations. None shows anything beyond the dialog it is for.
+// Thin wrappers over the common file dialog, the message box, the shell's folder
+// copy and the no-follow folder removal. None shows anything beyond the dialog it
+// is for.
 
 namespace patcher {
 
@@ -20,7 +21,8 @@ int ShowMessageBox(HWND owner, const char* caption, const char* text, int iconId
 // name, merging with a folder of that name already there. True on shell result 0.
 bool CopyFolder(const std::string& source, const std::string& destination);
 
-// Removes a folder and everything in it for good; silent on failure.
+// Removes a folder and everything in it for good; silent on failure. A link in it,
+// or at `path`, is removed as the link, never entered (win32/tree_removal.h).
 void DeleteFolder(const std::string& path);
 
 }  // namespace patcher

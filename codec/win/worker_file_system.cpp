@@ -1,6 +1,7 @@
 #include "worker_file_system.h"
 
 #include "archive_format.h"
+#include "no_follow.h"
 #include "unique_handle.h"
 
 namespace kvr {
@@ -108,8 +109,7 @@ std::unique_ptr<InputFile> Win32FileSystem::openFile(const std::string& path, Re
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::createFile(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file = win32::CreateFreshFile(path);
     if (!file.valid())
         return nullptr;
     return std::make_unique<Win32OutputFile>(std::move(file));
