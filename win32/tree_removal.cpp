@@ -24,6 +24,15 @@ bool MarkForRemoval(HANDLE item) {
                                       sizeof disposition) != FALSE;
 }
 
+// Windows 10 1809 and later; the headers name neither for older targets.
+bool MarkForRemovalIgnoringReadOnly(HANDLE item) {
+    constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kDelete = 0x1;
+    constexpr DWORD kIgnoreReadOnly = 0x10;
+    DWORD flags = kDelete | kIgnoreReadOnly;  // FILE_DISPOSITION_INFO_EX
+    return SetFileInformationByHandle(item, kDispositionInfoEx, &flags, sizeof flags) != FALSE;
+}
+
 void ClearReadOnly(HANDLE item, DWORD attributes) {
     if (!(attributes & FILE_ATTRIBUTE_READONLY))
         return;
@@ -50,6 +59,11 @@ void RemoveFileOrLink(const std::string& path, const std::wstring& folderPlace,
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return;  // a folder put here since it was listed as a file
+    // Attributes belong to the file, not to the name: a file that has other names
+    // would keep the change. Windows 10 1809 and later remove a read-only name
+    // without it; elsewhere the attributes are given back once the name is gone.
+    if (info.nNumberOfLinks > 1 && MarkForRemovalIgnoringReadOnly(item.get()))
+        return;
     const bool changed =
         attributes != FILE_ATTRIBUTE_ARCHIVE && SetAttributes(item.get(), FILE_ATTRIBUTE_ARCHIVE);
     if (MarkForRemoval(item.get()) && changed && info.nNumberOfLinks > 1)
@@ -94,7 +108,7 @@ void RemoveTree(const std::string& folder) {
         path.pop_back();
     const std::size_t slash = path.rfind('\\');
     const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    if (slash == std::string::npos || attributes == INVALID_FILE_ATTRIBUTES ||
+    if (slash == std::string::npos || slash == 0 || attributes == INVALID_FILE_ATTRIBUTES ||
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return;
     std::string parent = path.substr(0, slash);
