@@ -64,7 +64,7 @@ ctest_stage() {
     shift 2
     local junit="$root/build/$preset/test-results.xml"
     rm -f "$junit"
-    "$@" ctest --preset "$preset" -j "$jobs" --output-junit "$junit"
+    "$@" ctest --preset "$preset" -j "$jobs" --output-on-failure --output-junit "$junit"
     local counts
     read -r -a counts <<<"$(junit_counts "$junit")"
     local note=""

@@ -25,11 +25,13 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 }
 
 LRESULT CALLBACK MessageBoxCatcher::HookProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && tCatcher) {
+    if (code == HCBT_DESTROYWND && tCatcher) {
+        tCatcher->open_.erase(reinterpret_cast<HWND>(wParam));
+    } else if (code == HCBT_ACTIVATE && tCatcher) {
         const HWND box = reinterpret_cast<HWND>(wParam);
         char className[32] = {};
         GetClassNameA(box, className, sizeof(className));
-        if (std::string(className) == "#32770") {
+        if (std::string(className) == "#32770" && tCatcher->open_.insert(box).second) {
             tCatcher->boxes_.push_back(
                 {WindowText(box), WindowText(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER)});
             PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
