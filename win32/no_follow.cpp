@@ -31,10 +31,9 @@ std::wstring ParentPlace(const std::string& path, std::string& name) {
 }
 
 bool IsRealFolder(HANDLE item) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(item, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const DWORD attributes = AttributesOf(item);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace
@@ -43,6 +42,13 @@ FileHandle OpenItem(const std::wstring& path, DWORD access, DWORD share) {
     return FileHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
+}
+
+DWORD AttributesOf(HANDLE item) {
+    FILE_BASIC_INFO info;
+    return GetFileInformationByHandleEx(item, FileBasicInfo, &info, sizeof info)
+               ? info.FileAttributes
+               : INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring PlaceOf(HANDLE item) {
@@ -131,12 +137,18 @@ bool RemoveFileName(const std::string& path) {
 }
 
 FileHandle CreateFreshFile(const std::string& path) {
-    if (!RemoveFileName(path))
-        return {};
-    // CREATE_NEW never opens what stands at the path, a link included: a link put
-    // there since the removal makes the creation fail.
-    return FileHandle(CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW never opens what stands at the path, a link included. Most names are
+    // free: the old item is looked at only when there is one.
+    const std::wstring widePath = WidePath(path);
+    auto create = [&widePath] {
+        return FileHandle(CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    FileHandle file = create();
+    if (file.valid() || GetLastError() != ERROR_FILE_EXISTS || !RemoveFileName(path))
+        return file;
+    // A link put there since the removal makes this fail too.
+    return create();
 }
 
 }  // namespace win32

@@ -27,6 +27,10 @@ FileHandle OpenItem(const std::wstring& path, DWORD access, DWORD share);
 // it will not say.
 std::wstring PlaceOf(HANDLE item);
 
+// The attributes of the open `item`; INVALID_FILE_ATTRIBUTES when it will not say.
+// (GetFileInformationByHandle says more, at several times the cost under Wine.)
+DWORD AttributesOf(HANDLE item);
+
 // Whether the open `item` is the one named `name` in the folder at `folderPlace`
 // (letter case aside), not something a link led to.
 bool IsItemAt(HANDLE item, const std::wstring& folderPlace, std::wstring_view name);

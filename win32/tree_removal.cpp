@@ -47,11 +47,11 @@ void RemoveFileOrLink(const std::string& path, const std::wstring& folderPlace,
                       const std::wstring& name, DWORD listedAttributes) {
     const FileHandle item =
         OpenItem(WidePath(path), kRemoveAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!item.valid() || !IsItemAt(item.get(), folderPlace, name) ||
-        !GetFileInformationByHandle(item.get(), &info))
+    if (!item.valid() || !IsItemAt(item.get(), folderPlace, name))
         return;
-    const DWORD attributes = info.dwFileAttributes;
+    const DWORD attributes = AttributesOf(item.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
     if ((attributes | listedAttributes) & FILE_ATTRIBUTE_REPARSE_POINT) {
         ClearReadOnly(item.get(), attributes);
         MarkForRemoval(item.get());
@@ -62,11 +62,18 @@ void RemoveFileOrLink(const std::string& path, const std::wstring& folderPlace,
     // Attributes belong to the file, not to the name: a file that has other names
     // would keep the change. Windows 10 1809 and later remove a read-only name
     // without it; elsewhere the attributes are given back once the name is gone.
-    if (info.nNumberOfLinks > 1 && MarkForRemovalIgnoringReadOnly(item.get()))
+    if (attributes == FILE_ATTRIBUTE_ARCHIVE) {
+        MarkForRemoval(item.get());
         return;
-    const bool changed =
-        attributes != FILE_ATTRIBUTE_ARCHIVE && SetAttributes(item.get(), FILE_ATTRIBUTE_ARCHIVE);
-    if (MarkForRemoval(item.get()) && changed && info.nNumberOfLinks > 1)
+    }
+    FILE_STANDARD_INFO standard;
+    const bool otherNames =
+        !GetFileInformationByHandleEx(item.get(), FileStandardInfo, &standard, sizeof standard) ||
+        standard.NumberOfLinks > 1;
+    if (otherNames && MarkForRemovalIgnoringReadOnly(item.get()))
+        return;
+    const bool changed = SetAttributes(item.get(), FILE_ATTRIBUTE_ARCHIVE);
+    if (MarkForRemoval(item.get()) && changed && otherNames)
         SetAttributes(item.get(), attributes);
 }
 
@@ -87,9 +94,9 @@ void RemoveItem(const HeldFolder& folder, const ListedItem& item) {
 void RemoveFolder(const HeldFolder& folder) {
     for (const ListedItem& item : ListOpenFolder(folder.handle()).items)
         RemoveItem(folder, item);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(folder.handle(), &info))
-        ClearReadOnly(folder.handle(), info.dwFileAttributes);
+    const DWORD attributes = AttributesOf(folder.handle());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ClearReadOnly(folder.handle(), attributes);
     // Fails while anything is left inside.
     MarkForRemoval(folder.handle());
 }
