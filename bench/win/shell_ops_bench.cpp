@@ -1,7 +1,7 @@
 // Usage: WINEPREFIX=... tools/wine-run.sh build/<dir>/bench/win/shell_ops_bench.exe TREE [ROUNDS]
 //
 // Times the patcher's folder operations on copies of TREE (for instance an unpacked
-// archive): DeleteFolder (SHFileOperationA FO_DELETE) against removing the same
+// archive): DeleteFolder (the no-follow tree removal) against removing the same
 // tree file by file (DeleteFileA, RemoveDirectoryA), and CopyFolder (FO_COPY)
 // against CopyFileA file by file. The copies are made untimed beside TREE.
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const std::string tree = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string work = tree + ".bench";
-    double shellDelete = 0;
+    double deleteFolder = 0;
     double directDelete = 0;
     double shellCopy = 0;
     double directCopy = 0;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         CopyTree(tree, work + "\\a");
         auto t = Clock::now();
         DeleteFolder(work + "\\a");
-        shellDelete += Seconds(t);
+        deleteFolder += Seconds(t);
 
         CopyTree(tree, work + "\\a");
         t = Clock::now();
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         RemoveDirectoryA(work.c_str());
     }
     std::printf("per round, %s:\n", tree.c_str());
-    std::printf("  delete: shell %.3f s, file by file %.3f s\n", shellDelete / rounds,
+    std::printf("  delete: DeleteFolder %.3f s, file by file %.3f s\n", deleteFolder / rounds,
                 directDelete / rounds);
     std::printf("  copy:   shell %.3f s, file by file %.3f s\n", shellCopy / rounds,
                 directCopy / rounds);
