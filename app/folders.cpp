@@ -8,6 +8,8 @@ namespace patcher {
 
 namespace {
 
+constexpr const char* kWorkingFolderPrefix = "PboPatcher-";
+
 char temporaryRoot[kFolderBufferSize];
 char systemFolder[kFolderBufferSize];
 
@@ -19,7 +21,6 @@ std::string TextOf(const char (&buffer)[kFolderBufferSize]) {
 }  // namespace
 
 void RecordFolders() {
-    GetTempPathA(kFolderBufferSize - 1, temporaryRoot);
     GetSystemDirectoryA(systemFolder, kFolderBufferSize);
 }
 
@@ -29,6 +30,18 @@ std::string TemporaryRoot() {
 
 std::string SystemFolder() {
     return TextOf(systemFolder);
+}
+
+WorkingFolder::WorkingFolder() : folder_(win32::SystemTempFolder(), kWorkingFolderPrefix) {
+    // At most 259 characters and the trailing "\", as GetTempPathA with 260 gave.
+    const std::string root = folder_.path() + "\\";
+    made_ = folder_.made() && root.size() < kFolderBufferSize - 1;
+    if (made_)
+        std::memcpy(temporaryRoot, root.c_str(), root.size() + 1);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::memset(temporaryRoot, 0, sizeof temporaryRoot);
 }
 
 }  // namespace patcher

@@ -34,24 +34,30 @@ std::string PatchErrorText(int code, std::string_view archive = {}) {
 
 class PatchRun {
   public:
-    explicit PatchRun(HWND window)
-        : window_(window),
-          status_(GetDlgItem(window, IDC_STATUS)),
-          temporaryRoot_(TemporaryRoot()) {}
+    explicit PatchRun(HWND window) : window_(window), status_(GetDlgItem(window, IDC_STATUS)) {}
 
     void run() {
         EnableControl(window_, IDC_STATUS, true);
         EnableControl(window_, IDC_PERCENT, true);
         showStatus("Status: Extracting resources");
-        if (!ExtractPayloads()) {
-            showError(PatchErrorText(1));
-        } else {
-            for (std::string_view base : patch::kArchiveBases) {
-                patchArchive(base);
+        {
+            // A working folder that cannot be made is a failure to write the payloads.
+            const WorkingFolder working;
+            temporaryRoot_ = TemporaryRoot();
+            if (!working.made() || !ExtractPayloads()) {
+                showError(PatchErrorText(1));
+                // The folder is this run's alone and no later run uses it: what was
+                // written goes, silently, before the folder itself is removed.
+                if (working.made())
+                    DeleteFolder(temporaryRoot_ + "extract");
+            } else {
+                for (std::string_view base : patch::kArchiveBases) {
+                    patchArchive(base);
+                }
+                showStatus("Status: Deleting temporary files");
+                DeleteFolder(temporaryRoot_ + "extract");
+                DeleteFolder(temporaryRoot_ + "unpack");
             }
-            showStatus("Status: Deleting temporary files");
-            DeleteFolder(temporaryRoot_ + "extract");
-            DeleteFolder(temporaryRoot_ + "unpack");
         }
         showStatus("Status: Done");
         EnableControl(window_, IDC_STATUS, false);
@@ -125,7 +131,8 @@ class PatchRun {
 
     HWND window_;
     HWND status_;
-    const std::string temporaryRoot_;
+    // This run's working folder, with its trailing backslash; set once it is made.
+    std::string temporaryRoot_;
 };
 
 }  // namespace

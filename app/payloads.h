@@ -15,6 +15,18 @@ struct ManifestRoots {
     std::string systemFolder;   // does not
 };
 
+// What a row's file does to anything already at its name.
+enum class Existing {
+    // The working folder's rows: nothing may be there, neither a file nor a link nor
+    // a hard link to a file elsewhere; the row fails instead.
+    Refuse,
+    // The library in the system folder, rewritten by every run: the file is written
+    // under a fresh name beside it and then renamed over the earlier one, which
+    // replaces the name itself (a link or hard link there is replaced, never
+    // written through) and leaves no half-written library in its place.
+    Replace,
+};
+
 // Writes every row of the patch manifest in order: the payloads under the temporary
 // root's "extract\" folder, then the codec library into the system folder, each with
 // the patch's own time (kPatchTime) as its last-write time. Stops at the first row
@@ -22,15 +34,20 @@ struct ManifestRoots {
 bool ExtractPayloads();
 // The same for any rows; `lastWriteTime` (seconds since 1970-01-01 UTC), when
 // given, is the time stamp the library's packers give each file
-// (kvr::FileTimePackedAs), wherever the patch runs.
+// (kvr::FileTimePackedAs), wherever the patch runs. Temporary-root rows are
+// written Existing::Refuse, system-folder rows Existing::Replace.
 bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
                  std::optional<std::int64_t> lastWriteTime = std::nullopt);
 
 // Writes the resource of the given type and name of the program's own module to
-// `path`, replacing any file there and creating missing folders above it, and
-// gives the file the last-write time that packs as `lastWriteTime` when one is given. True when
-// every byte was written and the time set.
-bool SaveResourceToFile(const char* resourceType, const char* resourceName, const char* path,
+// `root` + `relativePath`. The folders of `relativePath` are created level by level
+// below `root`, and `root` and each level are held open as real folders
+// (win32::CreatePlainFolders) until the file is written: nothing is written through
+// a link standing where a folder goes. Gives the file the last-write time that
+// packs as `lastWriteTime` when one is given. True when every byte was written and
+// the time set; a file this call created and could not finish is removed.
+bool SaveResourceToFile(const char* resourceType, const char* resourceName, const std::string& root,
+                        const std::string& relativePath, Existing existing,
                         std::optional<std::int64_t> lastWriteTime = std::nullopt);
 
 }  // namespace patcher

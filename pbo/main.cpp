@@ -13,8 +13,14 @@
 #include "progress_bar.h"
 #include "report.h"
 #include "standard_output.h"
+#ifdef _WIN32
+#include "dll_search.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::RestrictDllSearch();
+#endif
     using namespace pbo;
     InstallInterruptHandlers();
     const Utf8Console console;

@@ -17,6 +17,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine xvfb xauth xdotool imagemagick
+    osslsigncode openssl file
 )
 wine32_package=wine32:i386
 qemu_dir=/usr/local/libexec/qemu-user-10

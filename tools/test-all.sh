@@ -8,6 +8,12 @@
 #            Wine through qemu-user; skipped, loudly and with the reason, where this
 #            machine cannot run 32-bit Windows programs
 #   exports  the export table of the 32-bit kvr_ex.dll
+#   binaries the hardening of the 32-bit release's three binaries: ASLR, DEP,
+#            terminal-server awareness, relocations, stack protector, fortified
+#            compiles, KnownDLL-only import tables (tools/check-binaries.sh)
+#   signing  the release built signed with a throwaway certificate, in
+#            build/win32-signed: signatures verified, two builds byte-identical
+#            (tools/check-signing.sh)
 #   package  the release zip (the package target of the win32 build): its four
 #            files and the checksums in its SHA256SUMS
 #   fuzz     each fuzz target replays its committed inputs, then runs a fixed number
@@ -152,6 +158,23 @@ if ((win32_built)) && tools/check-exports.sh build/win32/codec/win/kvr_ex.dll; t
     add_row exports 1 0 0 $((SECONDS - t0))
 else
     add_row exports 0 1 0 $((SECONDS - t0))
+fi
+
+banner binaries
+t0=$SECONDS
+if ((win32_built)) && tools/check-binaries.sh build/win32/compile_commands.json \
+    build/win32/app/PboPatcher.exe build/win32/pbo/pbo.exe build/win32/codec/win/kvr_ex.dll; then
+    add_row binaries 1 0 0 $((SECONDS - t0))
+else
+    add_row binaries 0 1 0 $((SECONDS - t0))
+fi
+
+banner signing
+t0=$SECONDS
+if JOBS="$jobs" tools/check-signing.sh build/win32-signed; then
+    add_row signing 1 0 0 $((SECONDS - t0)) "signatures verified, two builds identical"
+else
+    add_row signing 0 1 0 $((SECONDS - t0))
 fi
 
 banner package

@@ -1,20 +1,9 @@
 #include "kvr_ex_library.h"
 
+#include "dll_search.h"
 #include "folder_ops.h"
 
 namespace kvr_ex {
-
-namespace {
-
-// Through void*: FARPROC's declared type says nothing of the real one.
-template <class Function>
-Function Lookup(HMODULE module, const char* name) {
-    if (module == nullptr)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
 
 // A loader fault in the library's start-up code would need structured exception
 // handling around LoadLibraryA, which mingw's C++ compiler does not offer; the
@@ -26,11 +15,11 @@ Library Library::besideProgram() {
 }
 
 WorkerFunction Library::worker(const char* exportName) const {
-    return Lookup<WorkerFunction>(module_.get(), exportName);
+    return win32::ExportOf<WorkerFunction>(module_.get(), exportName);
 }
 
 InfoFunction Library::info() const {
-    return Lookup<InfoFunction>(module_.get(), kInfoExport);
+    return win32::ExportOf<InfoFunction>(module_.get(), kInfoExport);
 }
 
 }  // namespace kvr_ex

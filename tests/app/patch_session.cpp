@@ -96,10 +96,34 @@ std::string ErrorText(int code, const std::string& archiveName) {
     return text;
 }
 
-std::string PatchSession::TemporaryRoot() {
+std::string PatchSession::UserTemporaryFolder() {
     char buffer[MAX_PATH + 1] = {};
     GetTempPathA(MAX_PATH, buffer);
     return buffer;
+}
+
+std::string PatchSession::SystemTemporaryFolder() {
+    char buffer[MAX_PATH + 1] = {};
+    GetSystemWindowsDirectoryA(buffer, MAX_PATH + 1);
+    std::string folder = buffer;
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder + "Temp\\";
+}
+
+std::vector<std::string> PatchSession::WorkingFolders() {
+    std::vector<std::string> folders;
+    const std::string parent = SystemTemporaryFolder();
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = FindFirstFileA((parent + "PboPatcher-*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE)
+        return folders;
+    do
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            folders.push_back(parent + found.cFileName + "\\");
+    while (FindNextFileA(listing, &found));
+    FindClose(listing);
+    return folders;
 }
 
 std::string PatchSession::SystemLibraryPath() {
@@ -126,9 +150,12 @@ PatchSession::PatchSession(const DriverSettings& settings, const std::string& sc
     if (!checks_.Expect(fixture_->Ok(), "the five archives in " + fixture_->Folder()))
         return;
 
-    // Leftovers of an earlier run would hide whether this one cleans up.
-    RemoveFolder(TemporaryRoot() + "extract");
-    RemoveFolder(TemporaryRoot() + "unpack");
+    // Leftovers of an earlier run would hide whether this one cleans up: working
+    // folders, and the folders patchers once kept in the user's temporary folder.
+    for (const std::string& folder : WorkingFolders())
+        RemoveFolder(folder);
+    RemoveFolder(UserTemporaryFolder() + "extract");
+    RemoveFolder(UserTemporaryFolder() + "unpack");
 
     process_ = PatcherProcess::Start(settings.patcher, folder_, settings.job);
     if (!checks_.Expect(process_.has_value(), "start " + settings.patcher))
@@ -259,9 +286,11 @@ void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
 }
 
 void PatchSession::ExpectTemporaryFoldersGone() {
+    for (const std::string& folder : WorkingFolders())
+        checks_.Expect(false, "the working folder " + folder + " is gone");
     for (const char* name : {"extract", "unpack"})
-        checks_.Expect(!FolderExists(TemporaryRoot() + name),
-                       std::string("the temporary folder \"") + name + "\" is gone");
+        checks_.Expect(!FolderExists(UserTemporaryFolder() + name),
+                       std::string("no \"") + name + "\" in the user's temporary folder");
 }
 
 void PatchSession::Close() {

@@ -86,6 +86,7 @@ class PatchSession {
     void ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
                     const std::vector<SeenMessage>& messages, bool payloadsWritten = true);
 
+    // No working folder is left, and nothing in the user's temporary folder.
     void ExpectTemporaryFoldersGone();
     // Closes the main window and expects the patcher to end with exit code 0.
     void Close();
@@ -96,7 +97,10 @@ class PatchSession {
     }
     int ChooserCount() const { return static_cast<int>(chooserFilters_.size()); }
 
-    static std::string TemporaryRoot();
+    static std::string UserTemporaryFolder();    // with its trailing backslash
+    static std::string SystemTemporaryFolder();  // the Windows folder's Temp, likewise
+    // The patcher's working folders there now (PboPatcher-*), each with its backslash.
+    static std::vector<std::string> WorkingFolders();
     static std::string SystemLibraryPath();
 
   private:

@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,6 +11,7 @@
 #include "resource_ids.h"
 #include "screenshot.h"
 #include "unique_handle.h"
+#include "wine_links.h"
 
 namespace e2e {
 
@@ -204,6 +207,8 @@ void PayloadsUnwritable(const DriverSettings& settings, Checks& checks) {
         return;
     session.ExpectRun({}, {{"Error", ErrorText(1, "")}}, false);
     ExpectOutcomes(checks, session, std::vector<Outcome>(5, Outcome::Skipped));
+    // The run's own working folder goes after error 1 too: no later run uses it.
+    session.ExpectTemporaryFoldersGone();
     session.Close();
 }
 
@@ -339,6 +344,154 @@ void PatchedTwiceIdentical(const DriverSettings& given, Checks& checks) {
     session.Close();
 }
 
+bool IsWine() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(),
+                          static_cast<int>(prefix.size()), prefix.data(),
+                          static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+// Who the DACL of `folder` grants anything to, as well-known SIDs (WinNullSid for
+// any other SID); empty when it cannot be read.
+std::vector<WELL_KNOWN_SID_TYPE> GranteesOf(const std::string& folder) {
+    std::vector<WELL_KNOWN_SID_TYPE> grantees;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return grantees;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace) ||
+            static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        WELL_KNOWN_SID_TYPE who = WinNullSid;
+        for (const WELL_KNOWN_SID_TYPE type :
+             {WinLocalSystemSid, WinBuiltinAdministratorsSid, WinWorldSid, WinBuiltinUsersSid,
+              WinAuthenticatedUserSid, WinInteractiveSid, WinCreatorOwnerSid})
+            if (IsWellKnownSid(sid, type))
+                who = type;
+        grantees.push_back(who);
+    }
+    LocalFree(descriptor);
+    return grantees;
+}
+
+// The run's working folder, as the player's own unelevated programs meet it: made
+// fresh under a new name for every run in the Windows folder's Temp, not in the
+// user's temporary folder; granting nothing to anyone but SYSTEM and the
+// Administrators; gone when the run ends. Under Wine a DACL is neither kept (Wine
+// makes one up from the Unix mode bits) nor enforced, so that the folder keeps an
+// unelevated process out is for a test on Windows; here the read-back DACL grants
+// no group of users anything.
+//
+// Links planted as such a process would plant them, from the Unix side, are never
+// written through: in the user's temporary folder before the run, where the
+// patcher once kept its folders (a hard link at extract\WRMCONFIG\config.cpp and a
+// link to a folder as "unpack"), and in the working folder while a chooser is open
+// (a hard link where the copy step puts config.cpp, unpack\WRMCONFIG\config.cpp).
+void WorkingFolderRuns(const DriverSettings& settings, Checks& checks) {
+    PatchSession session(settings, "working_folder", checks);
+    if (!session.Ready())
+        return;
+    const std::string victims = session.OutputFolder() + "\\victims";
+    const demo::Bytes victimBytes = {'v', 'i', 'c', 't', 'i', 'm'};
+    CreateDirectoryA(victims.c_str(), nullptr);
+    CreateDirectoryA((victims + "\\folder").c_str(), nullptr);
+    const std::string victim = victims + "\\victim.txt";
+    const std::string secondVictim = victims + "\\second.txt";
+    checks.Expect(WriteFileBytes(victim, victimBytes) && WriteFileBytes(secondVictim, victimBytes),
+                  "write the victims");
+    const std::string userTemp = PatchSession::UserTemporaryFolder();
+    CreateDirectoryA((userTemp + "extract").c_str(), nullptr);
+    CreateDirectoryA((userTemp + "extract\\WRMCONFIG").c_str(), nullptr);
+    checks.Expect(CreateHardLinkA((userTemp + "extract\\WRMCONFIG\\config.cpp").c_str(),
+                                  victim.c_str(), nullptr) != 0,
+                  "plant a hard link at %TEMP%\\extract\\WRMCONFIG\\config.cpp");
+    checks.Expect(support::MakeUnixLink(victims + "\\folder", userTemp + "unpack"),
+                  "plant a link to a folder at %TEMP%\\unpack");
+
+    const auto config = std::find_if(
+        session.Payloads().begin(), session.Payloads().end(), [](const Payload& payload) {
+            return payload.base == "WRMCONFIG" && payload.innerPath == "config.cpp";
+        });
+    checks.Expect(config != session.Payloads().end(), "the patch carries WRMCONFIG\\config.cpp");
+    std::vector<std::string> seen;
+    const std::vector<Outcome> firstRun = {Outcome::Patched, Outcome::Skipped, Outcome::Skipped,
+                                           Outcome::Skipped, Outcome::Skipped};
+    for (int run = 0; run < 2; ++run) {
+        const bool ended = session.Run([&](int index, const OwnedDialog&) {
+            if (index != 0)
+                return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+            const auto folders = PatchSession::WorkingFolders();
+            if (!checks.Expect(folders.size() == 1, "one working folder while the run waits"))
+                return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+            const std::string& folder = folders.front();
+            seen.push_back(folder);
+            std::printf("working folder: %s\n", folder.c_str());
+            checks.Expect(!StartsWithNoCase(folder, userTemp),
+                          "the working folder is not in the user's temporary folder");
+            demo::Bytes written;
+            checks.Expect(config != session.Payloads().end() &&
+                              ReadFileBytes(folder + "extract\\WRMCONFIG\\config.cpp", written) &&
+                              written == config->bytes,
+                          "the payloads are in the working folder");
+            const auto grantees = GranteesOf(folder.substr(0, folder.size() - 1));
+            checks.Expect(!grantees.empty(), "the working folder's DACL reads back");
+            if (!IsWine())
+                checks.Expect(
+                    grantees == std::vector<WELL_KNOWN_SID_TYPE>{WinLocalSystemSid,
+                                                                 WinBuiltinAdministratorsSid},
+                    "the working folder grants SYSTEM and the Administrators, no one else");
+            for (const WELL_KNOWN_SID_TYPE group :
+                 {WinWorldSid, WinBuiltinUsersSid, WinAuthenticatedUserSid, WinInteractiveSid})
+                checks.Expect(std::find(grantees.begin(), grantees.end(), group) == grantees.end(),
+                              "the working folder grants no group of users anything");
+            if (run == 0) {
+                CreateDirectoryA((folder + "unpack").c_str(), nullptr);
+                CreateDirectoryA((folder + "unpack\\WRMCONFIG").c_str(), nullptr);
+                checks.Expect(
+                    CreateHardLinkA((folder + "unpack\\WRMCONFIG\\config.cpp").c_str(),
+                                    secondVictim.c_str(), nullptr) != 0,
+                    "plant a hard link at unpack\\WRMCONFIG\\config.cpp while the chooser is open");
+                return ChooseListed(session, index);
+            }
+            return ChooserAnswer{ChooserAnswer::Kind::Cancel, {}};
+        });
+        if (!ended)
+            return;
+        checks.Expect(PatchSession::WorkingFolders().empty(), "the working folder is gone");
+    }
+    support::RemoveUnixLink(userTemp + "unpack");
+    DeleteFileA((userTemp + "extract\\WRMCONFIG\\config.cpp").c_str());
+    RemoveDirectoryA((userTemp + "extract\\WRMCONFIG").c_str());
+    RemoveDirectoryA((userTemp + "extract").c_str());
+    session.ExpectRuns({firstRun, std::vector<Outcome>(5, Outcome::Skipped)}, {});
+    ExpectOutcomes(checks, session, firstRun);
+    checks.Expect(seen.size() == 2 && seen[0] != seen[1],
+                  "each run has a working folder of its own");
+    for (const std::string& path : {victim, secondVictim}) {
+        demo::Bytes bytes;
+        checks.Expect(ReadFileBytes(path, bytes) && bytes == victimBytes,
+                      path + " is not written through its hard link");
+    }
+    WIN32_FIND_DATAA found;
+    const win32::FindHandle listing(FindFirstFileA((victims + "\\folder\\*").c_str(), &found));
+    bool empty = listing.valid();
+    if (listing.valid())
+        do
+            empty = empty &&
+                    (std::string(found.cFileName) == "." || std::string(found.cFileName) == "..");
+        while (FindNextFileA(listing.get(), &found));
+    checks.Expect(empty, "nothing is written through the link at %TEMP%\\unpack");
+    session.Close();
+}
+
 // A patcher built from an author's own manifest (--patcher, --manifest) and files
 // (--payloads): the archives with rows are chosen, the others cancelled, and the
 // patcher carries exactly the author's files.
@@ -458,6 +611,9 @@ const std::vector<Scenario>& Scenarios() {
                  PatchedTwiceIdentical},
                 {"author_patch", "an author's own manifest: its files in place, all else kept",
                  AuthorPatch},
+                {"working_folder",
+                 "a new working folder only administrators may change; planted links not followed",
+                 WorkingFolderRuns},
                 {"demo_run", "patch the add-on given with --addon and report", DemoRun},
             });
         return all;

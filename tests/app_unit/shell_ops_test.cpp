@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell_temp_tree.h"
-#include "unix_link.h"
+#include "wine_links.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
 
 // What a program of the same user can plant in the folders the elevated patcher
 // removes: the removal must take the link (or leave it), never the victim's files.
-// Links are Unix symbolic links planted under Wine (support/unix_link.h), which Wine
+// Links are Unix symbolic links planted under Wine (support/wine_links.h), which Wine
 // lists as folder reparse points; a link to a file it shows as that file. Wine
 // removes a link's target whatever call is made on the link, so there the link
 // stays; that it goes, as it does on Windows, only real Windows shows.
@@ -62,7 +62,7 @@ struct PlantCase {
 class DeleteFolderPlants : public ::testing::TestWithParam<PlantCase> {};
 
 bool Link(const TempTree& tree, const char* target, const char* link) {
-    return support::MakeUnixSymlink(tree.Path(target), tree.Path(link));
+    return support::MakeUnixLink(tree.Path(target), tree.Path(link));
 }
 
 // "．．＼．．＼victim.txt" in unpack\WRMKORV3, which best fit would read as

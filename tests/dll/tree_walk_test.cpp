@@ -3,7 +3,7 @@
 // the folders the elevated patcher works in: links to folders and to files, hard
 // links to files elsewhere, and names the ANSI listing would turn into paths
 // (fullwidth dots and backslashes, which best fit makes "..\"). Wine makes no links
-// itself; the tests plant Unix symbolic links (support/unix_link.h), which Wine lists
+// itself; the tests plant Unix symbolic links (support/wine_links.h), which Wine lists
 // as folder reparse points (a link to a file it shows as that file, so a file link
 // is caught only by where its handle leads), and hard links with CreateHardLinkA.
 // Wine removes a link's target, not the link, whatever call is made on the link, so
@@ -24,7 +24,7 @@
 #include "source_folder_scan.h"
 #include "tree_removal.h"
 #include "unique_handle.h"
-#include "unix_link.h"
+#include "wine_links.h"
 #include "worker_file_system.h"
 #include "worker_fixture.h"
 
@@ -212,7 +212,7 @@ class PlantedLinkTest : public WorkerTest {
 
   public:
     void plantLink(const std::string& target, const std::string& link) {
-        ASSERT_TRUE(support::MakeUnixSymlink(temp / target, temp / link)) << link;
+        ASSERT_TRUE(support::MakeUnixLink(temp / target, temp / link)) << link;
     }
     void plantHardLink(const std::string& target, const std::string& link) {
         ASSERT_TRUE(CreateHardLinkA((temp / link).c_str(), (temp / target).c_str(), nullptr))
