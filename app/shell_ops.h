@@ -4,9 +4,8 @@
 
 #include <string>
 
-// Thin wrappers over the common file dialog, the message box, the shell's folder
-// copy and the no-follow folder removal. None shows anything beyond the dialog it
-// is for.
+// Thin wrappers over the common file dialog and the message box, and the patch
+// run's two folder operations. None shows anything beyond the dialog it is for.
 
 namespace patcher {
 
@@ -18,11 +17,14 @@ std::string ChooseArchiveFile(HWND owner, const char* filter);
 int ShowMessageBox(HWND owner, const char* caption, const char* text, int iconId);
 
 // Copies the folder `source` into the existing folder `destination` under its own
-// name, merging with a folder of that name already there. True on shell result 0.
+// name, merging with a folder of that name already there: each file replaces one
+// of its name by a new file. Folder links in either tree are not walked into.
+// True when every file was copied.
 bool CopyFolder(const std::string& source, const std::string& destination);
 
-// Removes a folder and everything in it for good; silent on failure. A link in it,
-// or at `path`, is removed as the link, never entered (win32/tree_removal.h).
+// Removes a folder and everything in it for good (read-only, hidden and system
+// files too); silent on failure. A link in it, or at `path`, is removed as the
+// link, never entered (win32/tree_removal.h).
 void DeleteFolder(const std::string& path);
 
 }  // namespace patcher

@@ -1,12 +1,19 @@
-// Usage: library_round_trip KVR_EX_DLL ADDON_DIR WORK_DIR
+// Usage: library_round_trip [--controls] KVR_EX_DLL ADDON_DIR WORK_DIR
 // The baseline of the patch-run benchmark: unpacks and packs again each of the
 // five archives of ADDON_DIR straight through the codec library, in one process,
 // with no window, and prints the time of each step (QueryPerformanceCounter).
-// The archives are first copied into WORK_DIR, which the run then uses.
+// With --controls the library reports into a visible window's progress bar (102)
+// and static label (104), as it does in the patcher, and the run also prints how
+// many positions and texts the controls received. The archives are first copied
+// into WORK_DIR, which the run then uses.
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "kvr_ex_library.h"
@@ -22,13 +29,76 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
            static_cast<double>(frequency.QuadPart);
 }
 
+// A visible window with the patcher's two progress controls, each subclassed to
+// count what it is sent.
+class VisibleControls {
+  public:
+    VisibleControls() {
+        INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&classes);
+        window_ =
+            CreateWindowExA(0, "STATIC", "library_round_trip", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                            40, 420, 120, nullptr, nullptr, nullptr, nullptr);
+        bar_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20,
+                               window_, reinterpret_cast<HMENU>(102), nullptr, nullptr);
+        label_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 40, 380, 20, window_,
+                                 reinterpret_cast<HMENU>(104), nullptr, nullptr);
+        barProc_ = Subclass(bar_, &BarProc);
+        labelProc_ = Subclass(label_, &LabelProc);
+        UpdateWindow(window_);
+    }
+    ~VisibleControls() { DestroyWindow(window_); }
+    VisibleControls(const VisibleControls&) = delete;
+    VisibleControls& operator=(const VisibleControls&) = delete;
+
+    HWND window() const { return window_; }
+    HWND bar() const { return bar_; }
+    HWND label() const { return label_; }
+    static long positions() { return positions_; }
+    static long texts() { return texts_; }
+
+  private:
+    static WNDPROC Subclass(HWND control, WNDPROC proc) {
+        return reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    }
+    static LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+        positions_ += message == PBM_SETPOS;
+        return CallWindowProcA(barProc_, bar, message, wParam, lParam);
+    }
+    static LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
+        texts_ += message == WM_SETTEXT;
+        return CallWindowProcA(labelProc_, label, message, wParam, lParam);
+    }
+
+    HWND window_ = nullptr;
+    HWND bar_ = nullptr;
+    HWND label_ = nullptr;
+    static inline WNDPROC barProc_ = nullptr;
+    static inline WNDPROC labelProc_ = nullptr;
+    static inline long positions_ = 0;
+    static inline long texts_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool withControls = argc > 1 && std::strcmp(argv[1], "--controls") == 0;
+    if (withControls) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: library_round_trip KVR_EX_DLL ADDON_DIR WORK_DIR\n");
+        std::fprintf(stderr,
+                     "usage: library_round_trip [--controls] KVR_EX_DLL ADDON_DIR WORK_DIR\n");
         return 2;
     }
+    std::optional<VisibleControls> controls;
+    if (withControls)
+        controls.emplace();
+    const HWND owner = controls ? controls->window() : nullptr;
+    const HWND bar = controls ? controls->bar() : nullptr;
+    const HWND label = controls ? controls->label() : nullptr;
     const kvr_ex::Library library(support::WindowsPathFromWine(argv[1]));
     const kvr_ex::WorkerFunction decompress = library.worker(kvr_ex::kDecompressExport);
     const kvr_ex::WorkerFunction compress = library.worker(kvr_ex::kCompressExport);
@@ -57,11 +127,11 @@ int main(int argc, char** argv) {
         const std::string name(base);
         LARGE_INTEGER t0, t1, t2;
         QueryPerformanceCounter(&t0);
-        const bool unpacked = decompress(nullptr, (archives + "\\" + name + ".pbo").c_str(),
-                                         unpack.c_str(), nullptr, nullptr);
+        const bool unpacked = decompress(owner, (archives + "\\" + name + ".pbo").c_str(),
+                                         unpack.c_str(), bar, label);
         QueryPerformanceCounter(&t1);
-        const bool packed = unpacked && compress(nullptr, (unpack + "\\" + name).c_str(),
-                                                 archives.c_str(), nullptr, nullptr);
+        const bool packed = unpacked && compress(owner, (unpack + "\\" + name).c_str(),
+                                                 archives.c_str(), bar, label);
         QueryPerformanceCounter(&t2);
         if (!packed) {
             std::fprintf(stderr, "%s.pbo: the library failed to %s it\n", name.c_str(),
@@ -75,5 +145,8 @@ int main(int argc, char** argv) {
     }
     std::printf("library round trip: %.2f s (unpack %.2f s, pack %.2f s)\n",
                 unpackTotal + packTotal, unpackTotal, packTotal);
+    if (controls)
+        std::printf("controls received: %ld positions, %ld texts\n", VisibleControls::positions(),
+                    VisibleControls::texts());
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "parallel_pack.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "file_io.h"
@@ -20,6 +22,30 @@ struct PackedFile {
     std::string failure;  // why the file could not be packed; empty when it was
 };
 
+// Encoders kept from file to file and lent to whichever thread packs next, so that
+// each one's memory is touched once. Not thread_local: in the Windows build
+// (mingw-w64's emulated thread-local storage) a thread_local encoder's destructor,
+// run as a worker thread ended, read a garbage pointer and crashed the pack.
+class EncoderPool {
+  public:
+    std::unique_ptr<core::TokenEncoder> take() {
+        const std::lock_guard lock(mutex_);
+        if (idle_.empty())
+            return std::make_unique<core::TokenEncoder>();
+        std::unique_ptr<core::TokenEncoder> encoder = std::move(idle_.back());
+        idle_.pop_back();
+        return encoder;
+    }
+    void giveBack(std::unique_ptr<core::TokenEncoder> encoder) {
+        const std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(encoder));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<core::TokenEncoder>> idle_;
+};
+
 }  // namespace
 
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
@@ -34,6 +60,7 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
     // Progress within a file is shown only when it is encoded on this thread.
     const bool here = jobs <= 1;
     std::uint64_t done = 0;
+    EncoderPool encoders;
     auto pack = [&](std::size_t k) {
         const ScannedFile& file = files[filled[k]];
         PackedFile packed;
@@ -47,10 +74,10 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
         packed.contentSize = contents.size();
         // `done` moves on the delivering thread: read only when that is this one.
         const std::uint64_t before = here ? done : 0;
-        // One encoder a thread, kept from file to file: its memory is touched once.
-        thread_local core::TokenEncoder encoder;
-        packed.block = core::PackedDataBlock(encoder, contents, method,
+        std::unique_ptr<core::TokenEncoder> encoder = encoders.take();
+        packed.block = core::PackedDataBlock(*encoder, contents, method,
                                              EntryProgress(here ? &progress : nullptr, before));
+        encoders.giveBack(std::move(encoder));
         if (autoStore && packed.block.size() >= contents.size()) {
             packed.block = std::move(contents);
             packed.stored = true;

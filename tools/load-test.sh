@@ -9,7 +9,8 @@
 #   win32   the 32-bit release under 32-bit Wine (WIN32_BUILD, default build/win32):
 #           a 1.1 GiB archive holding one 1 GiB entry unpacked; that folder packed
 #           plain, byte for byte as `pbo pack --plain` packs it; a folder holding a
-#           1 GiB text file compressed, verified, and unpacked again.
+#           1 GiB text file compressed, verified, and unpacked again. The probe that
+#           hosts the library is not large-address-aware (2 GB of address space).
 # Every run must succeed (result 1, exit 0) and is checked; each prints its wall
 # time, its peak resident memory and its peak private memory, both sampled from
 # /proc every 0.2 s (file pages mapped in count in the first only, so the second is
@@ -137,6 +138,10 @@ if part win32; then
     mkdir -p text out32
     "$maker" text text/big.txt "$mebibytes"
     wine_start "$win32"
+    # The library must manage in the address space most 32-bit programs have.
+    probe_header="$(objdump -p "$win32/tests/reliability/win/reliability_load_probe.exe")"
+    [[ "$probe_header" == *Characteristics* ]] || fail "cannot read the 32-bit probe's header"
+    [[ "$probe_header" != *"large address aware"* ]] || fail "the 32-bit probe is large-address-aware"
     measure "unpack large.pbo ($(($(stat -c %s large.pbo) >> 20)) MiB)" wine_probe "$win32" \
         unpack "$(win_path "$work/large.pbo")" "$(win_path "$work/out32")"
     "$pbo" --quiet unpack large.pbo pbo-large

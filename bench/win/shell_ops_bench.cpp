@@ -1,11 +1,12 @@
 // Usage: WINEPREFIX=... tools/wine-run.sh build/<dir>/bench/win/shell_ops_bench.exe TREE [ROUNDS]
 //
 // Times the patcher's folder operations on copies of TREE (for instance an unpacked
-// archive): DeleteFolder (the no-follow tree removal) against removing the same
-// tree file by file (DeleteFileA, RemoveDirectoryA), and CopyFolder (FO_COPY)
-// against CopyFileA file by file. The copies are made untimed beside TREE.
+// archive), DeleteFolder and CopyFolder, against the shell's own (SHFileOperationA
+// FO_DELETE and FO_COPY, quiet). The copies are made untimed beside TREE.
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,28 @@ void CopyTree(const std::string& from, const std::string& to) {
         [](const std::string&) {});
 }
 
+constexpr FILEOP_FLAGS kQuietFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+
+void ShellDelete(const std::string& path) {
+    const std::string from = path + '\0';
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = kQuietFlags;
+    SHFileOperationA(&operation);
+}
+
+void ShellCopy(const std::string& source, const std::string& destination) {
+    const std::string from = source + '\0';
+    const std::string to = destination + '\0';
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_COPY;
+    operation.pFrom = from.c_str();
+    operation.pTo = to.c_str();
+    operation.fFlags = kQuietFlags;
+    SHFileOperationA(&operation);
+}
+
 void RemoveTree(const std::string& root) {
     Walk(
         root, "", [](const std::string&) {},
@@ -76,37 +99,38 @@ int main(int argc, char** argv) {
     const std::string tree = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string work = tree + ".bench";
-    double deleteFolder = 0;
-    double directDelete = 0;
+    double shellDelete = 0;
+    double patcherDelete = 0;
     double shellCopy = 0;
-    double directCopy = 0;
+    double patcherCopy = 0;
     for (int round = 0; round < rounds; ++round) {
         CreateDirectoryA(work.c_str(), nullptr);
         CopyTree(tree, work + "\\a");
         auto t = Clock::now();
-        DeleteFolder(work + "\\a");
-        deleteFolder += Seconds(t);
+        ShellDelete(work + "\\a");
+        shellDelete += Seconds(t);
 
         CopyTree(tree, work + "\\a");
         t = Clock::now();
-        RemoveTree(work + "\\a");
-        directDelete += Seconds(t);
+        DeleteFolder(work + "\\a");
+        patcherDelete += Seconds(t);
 
-        CreateDirectoryA((work + "\\into").c_str(), nullptr);
+        CreateDirectoryA((work + "\\shell").c_str(), nullptr);
         t = Clock::now();
-        CopyFolder(tree, work + "\\into");
+        ShellCopy(tree, work + "\\shell");
         shellCopy += Seconds(t);
+        CreateDirectoryA((work + "\\patcher").c_str(), nullptr);
         t = Clock::now();
-        CopyTree(tree, work + "\\direct");
-        directCopy += Seconds(t);
-        RemoveTree(work + "\\into");
-        RemoveTree(work + "\\direct");
+        CopyFolder(tree, work + "\\patcher");
+        patcherCopy += Seconds(t);
+        RemoveTree(work + "\\shell");
+        RemoveTree(work + "\\patcher");
         RemoveDirectoryA(work.c_str());
     }
     std::printf("per round, %s:\n", tree.c_str());
-    std::printf("  delete: DeleteFolder %.3f s, file by file %.3f s\n", deleteFolder / rounds,
-                directDelete / rounds);
-    std::printf("  copy:   shell %.3f s, file by file %.3f s\n", shellCopy / rounds,
-                directCopy / rounds);
+    std::printf("  delete: shell %.3f s, patcher %.3f s\n", shellDelete / rounds,
+                patcherDelete / rounds);
+    std::printf("  copy:   shell %.3f s, patcher %.3f s\n", shellCopy / rounds,
+                patcherCopy / rounds);
     return 0;
 }

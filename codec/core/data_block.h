@@ -5,6 +5,7 @@
 // layer below knows nothing of the checksum; the archive layer above knows
 // nothing of tokens.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "byte_reader.h"
 #include "byte_sum.h"
+#include "content_source.h"
 #include "little_endian.h"
 #include "token_decoder.h"
 #include "token_encoder.h"
@@ -43,25 +45,29 @@ std::vector<std::uint8_t> EncodeDataBlock(std::span<const std::uint8_t> content,
 
 // The same block in pieces, for a writer that holds no block-sized buffer:
 // `emit(bytes)` takes the token stream about `piece` bytes at a time, then the
-// checksum, summed as the encoder goes. Returns the block's length, or nothing as
-// soon as `emit` returns false. `encoder` and `onGroup` as above.
+// checksum, summed as the encoder goes. The `size` bytes of content come from
+// `content` (content_source.h), so that neither the content nor the block need be
+// in memory whole. Returns the block's length, or nothing as soon as `emit`
+// returns false. `encoder` and `onGroup` as above.
 template <class Emit, class OnGroup = NoProgress>
-std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
-                                         std::span<const std::uint8_t> content, std::size_t piece,
-                                         Emit&& emit, OnGroup&& onGroup = {}) {
+std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder, ContentSource& content,
+                                         std::size_t size, std::size_t piece, Emit&& emit,
+                                         OnGroup&& onGroup = {}) {
     std::vector<std::uint8_t> out;
     out.reserve(piece + TokenEncoder::kRoomPerCall + kChecksumSize);
     std::size_t length = 0;
     std::size_t summed = 0;
     std::uint32_t sum = 0;
-    encoder.start(content);
+    encoder.start(content, size);
     while (!encoder.done()) {
         for (const std::size_t position : encoder.encodeGroups(out))
             onGroup(position);
-        if (out.size() >= piece || encoder.done()) {
-            // The bytes just encoded are still in the cache: sum them now.
-            sum += ByteSum(content.subspan(summed, encoder.position() - summed));
-            summed = encoder.position();
+        // The bytes just encoded are still in the cache: sum them now.
+        while (summed < encoder.position()) {
+            const std::size_t n =
+                std::min(encoder.position() - summed, ContentSource::kLongestView);
+            sum += ByteSum(std::span<const std::uint8_t>(content.view(summed, n), n));
+            summed += n;
         }
         if (out.size() >= piece) {
             if (!emit(std::span<const std::uint8_t>(out)))
@@ -74,6 +80,15 @@ std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
     if (!emit(std::span<const std::uint8_t>(out)))
         return std::nullopt;
     return length + out.size();
+}
+
+// The same for content in memory whole.
+template <class Emit, class OnGroup = NoProgress>
+std::optional<std::size_t> EmitDataBlock(TokenEncoder& encoder,
+                                         std::span<const std::uint8_t> content, std::size_t piece,
+                                         Emit&& emit, OnGroup&& onGroup = {}) {
+    InMemoryContent source(content);
+    return EmitDataBlock(encoder, source, content.size(), piece, emit, onGroup);
 }
 
 struct BlockResult {

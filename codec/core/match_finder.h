@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "content_source.h"
 #include "match_kernels.h"
 #include "token_stream.h"
 
@@ -29,7 +30,9 @@ namespace core {
 // positions behind the search and reads as zeros after the end: every read of a
 // search or of the index is a plain unaligned load, without a bounds test, and the
 // memory beside the content stays fixed (about 590 KB with the index), whatever its
-// size.
+// size. The content itself comes from a ContentSource, read front to back into the
+// buffer; only the end of a run may lie further ahead (runEnd). The encoder takes
+// its literals from the buffer too (text), so the content need not be in memory.
 //
 // Index. Every position, runs included, goes into two hash chains, one keyed by its
 // 3 bytes and one by its 6: a head per key holds the newest position, and a ring of
@@ -79,10 +82,17 @@ class MatchFinder {
     // Memory for the search (about 590 KB), kept for every content started.
     MatchFinder();
 
-    // Begins `content` (not empty; below 4 GiB - 128 KiB, the reach of 32-bit
-    // positions) from its first position; the last content is forgotten. The content
-    // is read in place until the next start.
-    void start(std::span<const std::uint8_t> content);
+    // Begins the `size` bytes of `content` (not empty; below 4 GiB - 128 KiB, the
+    // reach of 32-bit positions) from its first position; the last content is
+    // forgotten. The source is read until the next start.
+    void start(ContentSource& content, std::size_t size);
+
+    // The bytes of the content from `pos` on, as far as the last find or literals
+    // made room for (at least kReach past that position): the encoder copies its
+    // literals from here.
+    const std::uint8_t* text(std::size_t pos) const {
+        return at(static_cast<std::uint32_t>(pos + origin_));
+    }
 
     // The match at `pos` with a lookahead of m bytes (3..18, at most the bytes
     // left); returns its length, 0 for none, and sets `distance` (1..4095).
@@ -238,7 +248,12 @@ class MatchFinder {
         return t - kMaxDistance > first_ ? t - static_cast<std::uint32_t>(kMaxDistance) : first_;
     }
 
-    std::span<const std::uint8_t> content_;
+    // How far ahead runEnd reads the content at a time.
+    static constexpr std::size_t kRunScan = std::size_t{64} << 10;
+    static_assert(kRunScan <= ContentSource::kLongestView &&
+                  kBufferSize <= ContentSource::kLongestView);
+
+    ContentSource* content_ = nullptr;
     std::uint32_t first_ = kFirst;                  // position of the first space
     std::uint32_t origin_ = kFirst + kVirtualLead;  // of the first data byte
     std::uint32_t textEnd_ = 0;                     // first position after the data (0: none yet)
@@ -295,22 +310,22 @@ void MatchFinder<Kernel>::clearIndex() {
 }
 
 template <class Kernel>
-void MatchFinder<Kernel>::start(std::span<const std::uint8_t> content) {
+void MatchFinder<Kernel>::start(ContentSource& content, std::size_t size) {
     // Past the last content's every position (indexed, or in a run record) by more
     // than a window, on a block boundary.
     std::uint64_t first = kFirst;
     if (textEnd_ != 0) {
         const std::uint64_t last = std::max(indexed_, textEnd_);
         first = (last + kKeep + kBlock - 1) & ~std::uint64_t{kBlock - 1};
-        if (first - kFirst + content.size() > kLargestContent) {
+        if (first - kFirst + size > kLargestContent) {
             first = kFirst;
             clearIndex();
         }
     }
-    content_ = content;
+    content_ = &content;
     first_ = static_cast<std::uint32_t>(first);
     origin_ = first_ + static_cast<std::uint32_t>(kVirtualLead);
-    textEnd_ = origin_ + static_cast<std::uint32_t>(content.size());
+    textEnd_ = origin_ + static_cast<std::uint32_t>(size);
     indexed_ = first_;
     runCarry_ = 0;
     lastFullDistance_ = 0;
@@ -325,9 +340,9 @@ template <class Kernel>
 void MatchFinder<Kernel>::fill(std::uint8_t* dst, std::uint32_t from, std::uint32_t to) const {
     for (; from < to && from < origin_; ++from)
         *dst++ = kVirtualByte;
-    if (from < textEnd_) {
+    if (from < textEnd_ && from < to) {
         const std::uint32_t upTo = std::min(to, textEnd_);
-        std::memcpy(dst, content_.data() + (from - origin_), upTo - from);
+        std::memcpy(dst, content_->view(from - origin_, upTo - from), upTo - from);
         dst += upTo - from;
         from = upTo;
     }
@@ -352,7 +367,9 @@ template <class Kernel>
 std::uint8_t MatchFinder<Kernel>::textByte(std::uint32_t t) const {
     if (t < origin_)
         return kVirtualByte;
-    return t < textEnd_ ? content_[t - origin_] : 0;
+    if (t >= textEnd_)
+        return 0;
+    return t >= bufferBase_ && t < bufferLimit_ ? *at(t) : *content_->view(t - origin_, 1);
 }
 
 // The first position at or after t that does not hold `byte` (the text's end at most).
@@ -362,18 +379,26 @@ std::uint32_t MatchFinder<Kernel>::runEnd(std::uint32_t t, std::uint8_t byte) co
         ++t;
     if (t < origin_)
         return t;
-    const std::uint8_t* const data = content_.data();
-    const std::size_t n = content_.size();
+    const std::size_t n = textEnd_ - origin_;
     const std::uint64_t same = 0x0101010101010101ull * byte;
-    std::size_t i = t - origin_;
-    for (; i + 8 <= n; i += 8) {
-        if (const std::uint64_t diff = Load64(data + i) ^ same)
-            return origin_ + static_cast<std::uint32_t>(
-                                 i + (static_cast<std::size_t>(std::countr_zero(diff)) >> 3));
+    // A stretch at a time: a run may reach far past the buffer.
+    for (std::size_t from = t - origin_; from < n;) {
+        const std::size_t length = std::min(n - from, kRunScan);
+        const std::uint8_t* const data = content_->view(from, length);
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            if (const std::uint64_t diff = Load64(data + i) ^ same)
+                return origin_ +
+                       static_cast<std::uint32_t>(
+                           from + i + (static_cast<std::size_t>(std::countr_zero(diff)) >> 3));
+        }
+        while (i < length && data[i] == byte)
+            ++i;
+        if (i < length)
+            return origin_ + static_cast<std::uint32_t>(from + i);
+        from += length;
     }
-    while (i < n && data[i] == byte)
-        ++i;
-    return origin_ + static_cast<std::uint32_t>(i);
+    return textEnd_;
 }
 
 template <class Kernel>

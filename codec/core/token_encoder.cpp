@@ -15,11 +15,10 @@ class TokenSearch {
   public:
     virtual ~TokenSearch() = default;
     // Begins `content`, the last one forgotten (MatchFinder::start).
-    virtual void start(std::span<const std::uint8_t> content) = 0;
-    // Encodes up to TokenEncoder::kGroupsPerCall flag groups from `pos` into `out`;
-    // returns the position after each of them.
-    virtual std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
-                                                      std::size_t pos,
+    virtual void start(ContentSource& content, std::size_t size) = 0;
+    // Encodes up to TokenEncoder::kGroupsPerCall flag groups from `pos` of the
+    // `size` bytes into `out`; returns the position after each of them.
+    virtual std::span<const std::size_t> encodeGroups(std::size_t size, std::size_t pos,
                                                       std::vector<std::uint8_t>& out) = 0;
 };
 
@@ -35,15 +34,14 @@ struct GroupsState {
 };
 
 template <class Kernel>
-inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder,
-                                                     std::span<const std::uint8_t> content,
+inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder, std::size_t size,
                                                      std::size_t pos,
                                                      std::vector<std::uint8_t>& out,
                                                      GroupsState& state) {
     std::uint8_t* op = state.scratch.data();
-    // Locals, not members: every byte written could otherwise alias them.
-    const std::uint8_t* const data = content.data();
-    const std::size_t size = content.size();
+    // The literals come from the finder's buffer (MatchFinder::text), which holds
+    // every position up to kReach past the last one it was asked about: a literal is
+    // always one it has settled or searched, or one of the last two bytes.
     // The last bytes that can start a match; the two after are always literals.
     const std::size_t searchEnd = size >= kMinMatch ? size - kMinMatch + 1 : 0;
     std::size_t known = state.literalsAhead;
@@ -55,7 +53,7 @@ inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder
             // Eight literals known ahead: the most common group of data with few
             // matches, without the token loop.
             *op = 0xFF;
-            std::memcpy(op + 1, data + pos, kTokensPerGroup);
+            std::memcpy(op + 1, finder.text(pos), kTokensPerGroup);
             op += 1 + kTokensPerGroup;
             pos += kTokensPerGroup;
             known -= kTokensPerGroup;
@@ -73,9 +71,9 @@ inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder
                 std::size_t count = known != 0 ? known : size - pos;
                 count = std::min({count, most, size - pos});
                 if (pos + kTokensPerGroup <= size)
-                    std::memcpy(op, data + pos, kTokensPerGroup);
+                    std::memcpy(op, finder.text(pos), kTokensPerGroup);
                 else
-                    std::memcpy(op, data + pos, count);
+                    std::memcpy(op, finder.text(pos), count);
                 flags |= ((1u << count) - 1) << token;
                 op += count;
                 pos += count;
@@ -89,7 +87,7 @@ inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder
                 finder.find(pos, left < kMaxMatch ? left : kMaxMatch, distance);
             if (length == 0) {
                 flags |= 1u << token;
-                *op++ = data[pos];
+                *op++ = *finder.text(pos);
                 ++pos;
             } else {
                 op[0] = static_cast<std::uint8_t>(distance & 0xFF);
@@ -109,14 +107,13 @@ inline std::span<const std::size_t> EncodeGroupsWith(MatchFinder<Kernel>& finder
 
 class PortableSearch final : public TokenSearch {
   public:
-    void start(std::span<const std::uint8_t> content) override {
-        finder_.start(content);
+    void start(ContentSource& content, std::size_t size) override {
+        finder_.start(content, size);
         state_.literalsAhead = 0;
     }
-    std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
-                                              std::size_t pos,
+    std::span<const std::size_t> encodeGroups(std::size_t size, std::size_t pos,
                                               std::vector<std::uint8_t>& out) override {
-        return EncodeGroupsWith(finder_, content, pos, out, state_);
+        return EncodeGroupsWith(finder_, size, pos, out, state_);
     }
 
   private:
@@ -133,22 +130,23 @@ class PortableSearch final : public TokenSearch {
 #else
 #define CORE_SSE2_GROUP_LOOP CORE_TARGET_SSE2
 #endif
-CORE_SSE2_GROUP_LOOP std::span<const std::size_t> EncodeGroupsSse2(
-    MatchFinder<Sse2Kernel>& finder, std::span<const std::uint8_t> content, std::size_t pos,
-    std::vector<std::uint8_t>& out, GroupsState& state) {
-    return EncodeGroupsWith(finder, content, pos, out, state);
+CORE_SSE2_GROUP_LOOP std::span<const std::size_t> EncodeGroupsSse2(MatchFinder<Sse2Kernel>& finder,
+                                                                   std::size_t size,
+                                                                   std::size_t pos,
+                                                                   std::vector<std::uint8_t>& out,
+                                                                   GroupsState& state) {
+    return EncodeGroupsWith(finder, size, pos, out, state);
 }
 
 class Sse2Search final : public TokenSearch {
   public:
-    void start(std::span<const std::uint8_t> content) override {
-        finder_.start(content);
+    void start(ContentSource& content, std::size_t size) override {
+        finder_.start(content, size);
         state_.literalsAhead = 0;
     }
-    std::span<const std::size_t> encodeGroups(std::span<const std::uint8_t> content,
-                                              std::size_t pos,
+    std::span<const std::size_t> encodeGroups(std::size_t size, std::size_t pos,
                                               std::vector<std::uint8_t>& out) override {
-        return EncodeGroupsSse2(finder_, content, pos, out, state_);
+        return EncodeGroupsSse2(finder_, size, pos, out, state_);
     }
 
   private:
@@ -177,17 +175,21 @@ TokenEncoder::TokenEncoder(std::span<const std::uint8_t> content, Kernel kernel)
 }
 
 void TokenEncoder::start(std::span<const std::uint8_t> content) {
-    content_ = content;
-    size_ = content.size();
+    inMemory_ = InMemoryContent(content);
+    start(inMemory_, content.size());
+}
+
+void TokenEncoder::start(ContentSource& content, std::size_t size) {
+    size_ = size;
     pos_ = 0;
     if (size_ != 0)
-        search_->start(content);
+        search_->start(content, size);
 }
 
 TokenEncoder::~TokenEncoder() = default;
 
 std::span<const std::size_t> TokenEncoder::encodeGroups(std::vector<std::uint8_t>& out) {
-    const std::span<const std::size_t> ends = search_->encodeGroups(content_, pos_, out);
+    const std::span<const std::size_t> ends = search_->encodeGroups(size_, pos_, out);
     if (!ends.empty())
         pos_ = ends.back();
     return ends;

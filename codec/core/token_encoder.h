@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "content_source.h"
 #include "token_stream.h"
 
 namespace core {
@@ -18,7 +19,8 @@ class TokenSearch;
 // that a match as long as the whole lookahead (up to 18 bytes) is taken from the
 // nearest place it occurs. The last two bytes are always literals. Any search that
 // returns the same choice is acceptable (see match_finder.h). The content is read in
-// place: it must outlive its encoding.
+// place, or a stretch at a time from a ContentSource: it must outlive its encoding.
+// Beside the content the encoder holds a fixed amount of memory, whatever its size.
 //
 // One encoder can take one content after another (start): its search's memory, some
 // 590 KB that a fresh encoder touches page by page, is then kept, which a pack of
@@ -40,6 +42,8 @@ class TokenEncoder {
 
     // Encodes `content` from its start, the last content forgotten.
     void start(std::span<const std::uint8_t> content);
+    // The same for the `size` bytes that `content` hands out (content_source.h).
+    void start(ContentSource& content, std::size_t size);
 
     bool done() const { return pos_ >= size_; }
     std::size_t position() const { return pos_; }
@@ -60,7 +64,7 @@ class TokenEncoder {
     std::span<const std::size_t> encodeGroups(std::vector<std::uint8_t>& out);
 
   private:
-    std::span<const std::uint8_t> content_;
+    InMemoryContent inMemory_;  // the source of a content started as a span
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     std::unique_ptr<TokenSearch> search_;

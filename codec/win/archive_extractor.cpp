@@ -86,7 +86,7 @@ class Extraction {
         const std::uint32_t start = static_cast<std::uint32_t>(done_);
         auto onGroup = [&](std::size_t produced) {
             done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
-            progress_.reportOnStride(done_, total_);
+            progress_.reportWithinEntry(done_, total_);
         };
 
         const std::string_view entryFolder = core::EntryFolder(entry.name);
@@ -106,6 +106,8 @@ class Extraction {
         std::uint32_t read = 0;
         auto sink = [&](std::span<const std::uint8_t> bytes) {
             read += static_cast<std::uint32_t>(bytes.size());
+            if (!entry.compressed())
+                progress_.keepResponsive();
             return !file || file->write(bytes);
         };
         const auto result = core::StreamEntryData(input, entry, decoder_, sink, onGroup);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_block.h"
+#include "file_content.h"
 #include "pack_session.h"
 #include "progress.h"
 
@@ -26,20 +27,26 @@ bool PackStored(PackSession& session, std::size_t index, InputFile& file,
         if (!session.readSource(index, file, bytes) || !session.append(bytes))
             return false;
         left -= n;
+        session.progress().keepResponsive();
     }
     return true;
 }
 
-// A compressed entry: the file mapped in place, its block written as it is encoded.
+// A compressed entry: the file read through a window mapped in place and moved
+// along (file_content.h), its block written as it is encoded.
 template <class OnGroup>
 bool PackCompressed(PackSession& session, std::size_t index, InputFile& file,
                     core::TokenEncoder& encoder, OnGroup&& onGroup) {
-    std::span<const std::uint8_t> content;
-    if (!session.mapSource(index, file, content))
-        return false;
+    FileContent content(file);
     const auto length = core::EmitDataBlock(
-        encoder, content, kPiece,
-        [&](std::span<const std::uint8_t> bytes) { return session.append(bytes); }, onGroup);
+        encoder, content, static_cast<std::size_t>(file.size()), kPiece,
+        [&](std::span<const std::uint8_t> bytes) {
+            // Tokens of a window that could not be mapped are not written.
+            return content.status() == ReadStatus::Ok && session.append(bytes);
+        },
+        onGroup);
+    if (content.status() != ReadStatus::Ok)
+        return session.failToRead(index, content.status());
     if (!length)
         return false;
     session.setBlockSize(index, *length);
@@ -74,7 +81,7 @@ bool PackFiles(PackSession& session, core::PackMethod method) {
         } else {
             packed = PackCompressed(session, i, *file, *encoder, [&](std::size_t pos) {
                 done = start + static_cast<std::uint32_t>(pos);
-                session.progress().reportOnStride(done, total);
+                session.progress().reportWithinEntry(done, total);
             });
         }
         if (!packed)

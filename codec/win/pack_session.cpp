@@ -132,12 +132,8 @@ std::unique_ptr<InputFile> PackSession::openSource(std::size_t index) {
     return file;
 }
 
-bool PackSession::mapSource(std::size_t index, InputFile& file,
-                            std::span<const std::uint8_t>& content) {
-    const ReadStatus status = file.mapWhole(content);
-    if (status != ReadStatus::Ok)
-        return fail(sourcePath(index), ReasonFor(status));
-    return true;
+bool PackSession::failToRead(std::size_t index, ReadStatus status) {
+    return fail(sourcePath(index), ReasonFor(status));
 }
 
 bool PackSession::readSource(std::size_t index, InputFile& file, std::span<std::uint8_t> into) {

@@ -42,8 +42,8 @@ class PackSession {
     // File `index`, opened for packing; null after fail() when it cannot be opened
     // or no longer has the size the scan found.
     std::unique_ptr<InputFile> openSource(std::size_t index);
-    // Its whole content as a view mapped in place; false after fail().
-    bool mapSource(std::size_t index, InputFile& file, std::span<const std::uint8_t>& content);
+    // fail() for file `index` that could not be read for `status`; false.
+    bool failToRead(std::size_t index, ReadStatus status);
     // Its next bytes into `into`, all of them; false after fail() when the read fails
     // or the file ends first.
     bool readSource(std::size_t index, InputFile& file, std::span<std::uint8_t> into);

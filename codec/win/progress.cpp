@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "dialog_items.h"
@@ -23,9 +24,11 @@ void ProgressDisplay::reset() {
     shownPosition_ = 0;
 }
 
-namespace {
+ULONGLONG SystemMilliseconds() {
+    return GetTickCount64();
+}
 
-constexpr ULONGLONG kPumpIntervalMs = 15;
+namespace {
 
 // The integer part of done / total x scale, computed exactly. A floating-point
 // quotient can land just below a whole number: with the x87 unit of a 32-bit build,
@@ -51,23 +54,57 @@ void ProgressDisplay::showPosition(int position) {
     SetProgressPos(bar_, position);
 }
 
-void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
+void ProgressDisplay::showShare(std::int64_t done, std::int64_t total) {
     showPosition(ShareOf(done, total, kProgressSteps));
     char percent[16];
     char* end = std::to_chars(percent, percent + 12, ShareOf(done, total, 100)).ptr;
     *end++ = ' ';
     *end++ = '%';
     showText(std::string_view(percent, static_cast<std::size_t>(end - percent)));
-    const ULONGLONG now = GetTickCount64();
-    if (done >= total || now - lastPump_ >= kPumpIntervalMs) {
+}
+
+bool ProgressDisplay::onScreen() const {
+    return IsWindowVisible(bar_) || IsWindowVisible(label_);
+}
+
+void ProgressDisplay::pumpIfDue(ULONGLONG now, bool complete) {
+    if (complete || now - lastPump_ >= kPumpIntervalMs) {
         lastPump_ = now;
         PumpMessages();
     }
 }
 
-void ProgressDisplay::reportOnStride(std::int64_t done, std::int64_t total) {
-    if (done % kReportStride == 0)
-        report(done, total);
+ULONGLONG ProgressDisplay::showShareTimed(std::int64_t done, std::int64_t total, ULONGLONG now) {
+    showShare(done, total);
+    const ULONGLONG after = clock_();
+    gap_ = std::max(kFrameMs, kWorkPerChange * (after - now));
+    lastShare_ = after;
+    shareShown_ = true;
+    return after;
+}
+
+void ProgressDisplay::report(std::int64_t done, std::int64_t total) {
+    groupsUnseen_ = 0;
+    pumpIfDue(showShareTimed(done, total, clock_()), done >= total);
+}
+
+void ProgressDisplay::keepResponsive() {
+    pumpIfDue(clock_(), false);
+}
+
+void ProgressDisplay::reportWithinEntry(std::int64_t done, std::int64_t total) {
+    if (done % kReportStride != 0) {
+        if (++groupsUnseen_ < kGroupsPerClockLook)
+            return;
+        groupsUnseen_ = 0;
+        pumpIfDue(clock_(), false);
+        return;
+    }
+    groupsUnseen_ = 0;
+    ULONGLONG now = clock_();
+    if (!shareShown_ || now - lastShare_ >= gap_ || !onScreen())
+        now = showShareTimed(done, total, now);
+    pumpIfDue(now, done >= total);
 }
 
 }  // namespace kvr

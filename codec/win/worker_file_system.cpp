@@ -13,6 +13,12 @@ using win32::FileHandle;
 // ReadFile and WriteFile take a 32-bit count; stay well inside it.
 constexpr DWORD kChunk = 1u << 30;
 
+std::uint64_t Granularity() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwAllocationGranularity;
+}
+
 class Win32InputFile final : public InputFile {
   public:
     Win32InputFile(FileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
@@ -28,23 +34,31 @@ class Win32InputFile final : public InputFile {
         return true;
     }
 
-    ReadStatus mapWhole(std::span<const std::uint8_t>& view) override {
+    ReadStatus mapRange(std::uint64_t offset, std::size_t length,
+                        std::span<const std::uint8_t>& view) override {
         view = {};
         if (size_ > core::kLargestEntrySize)
             return ReadStatus::TooLarge;
-        if (size_ == 0)
-            return ReadStatus::Ok;  // a mapping of nothing is refused by the system
-        mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (!mapping_)
+        if (length == 0 || offset > size_ || length > size_ - offset)
             return ReadStatus::CannotRead;
-        view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
+        view_.reset();
+        if (!mapping_) {
+            mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+            if (!mapping_)
+                return ReadStatus::CannotRead;
+        }
+        // A view starts on the system's granularity of mappings.
+        const std::uint64_t start = offset - offset % Granularity();
+        const std::size_t lead = static_cast<std::size_t>(offset - start);
+        view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                                  static_cast<DWORD>(start), lead + length));
         if (!view_) {
-            // The one way a readable file fails here is a 32-bit process without a
-            // free range of its size.
+            // The one way a readable file fails here is a process without a free
+            // range of that size.
             return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? ReadStatus::NoMemory
                                                              : ReadStatus::CannotRead;
         }
-        view = {static_cast<const std::uint8_t*>(view_.get()), static_cast<std::size_t>(size_)};
+        view = {static_cast<const std::uint8_t*>(view_.get()) + lead, length};
         return ReadStatus::Ok;
     }
 

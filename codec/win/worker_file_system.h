@@ -26,7 +26,7 @@ enum class ReadStatus {
     CannotOpen,
     CannotRead,
     TooLarge,  // over kLargestEntrySize: no size field of the format can hold it
-    NoMemory,  // no room in the address space for a view of the whole file
+    NoMemory,  // no room in the address space for a view of the file
 };
 
 // A file open for reading, while others may read but not write it.
@@ -38,10 +38,13 @@ class InputFile {
     // Reads up to `into.size()` bytes at the current position and sets `got` (0 at
     // the end of the file); false when the read fails.
     virtual bool read(std::span<std::uint8_t> into, std::size_t& got) = 0;
-    // The whole file (below kLargestEntrySize) as one read-only view, mapped in
-    // place: the process holds no copy, the system pages it in as it is read. The
-    // view lives as long as this object; an empty file gives an empty view.
-    virtual ReadStatus mapWhole(std::span<const std::uint8_t>& view) = 0;
+    // Bytes [offset, offset + length) of the file (all inside it, length at least 1)
+    // as one read-only view, mapped in place: the process holds no copy, the system
+    // pages it in as it is read. The view lives until the next call or the end of
+    // this object; it takes no more address space than its length and the system's
+    // granularity of mappings.
+    virtual ReadStatus mapRange(std::uint64_t offset, std::size_t length,
+                                std::span<const std::uint8_t>& view) = 0;
 };
 
 // A file open for writing at a current position.

@@ -30,6 +30,26 @@ TEST(CopyFolder, MergesThePayloadFolderIntoTheUnpackedOne) {
     EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV1\\WRMKORV1")));
 }
 
+// A payload lands in a new file of its own: a read-only file is replaced, and a file
+// that shares its data with one outside the tree (a hard link) is not written into.
+TEST(CopyFolder, ReplacesFilesInsteadOfWritingIntoThem) {
+    TempTree tree;
+    tree.Write("extract\\WRMKORV1\\config.cpp", "patched config");
+    tree.Write("extract\\WRMKORV1\\readme.txt", "patched readme");
+    tree.Write("outside.txt", "not the patcher's");
+    tree.Write("unpack\\WRMKORV1\\readme.txt", "old readme");
+    ASSERT_TRUE(SetFileAttributesA(tree.Path("unpack\\WRMKORV1\\readme.txt").c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkA(tree.Path("unpack\\WRMKORV1\\config.cpp").c_str(),
+                                tree.Path("outside.txt").c_str(), nullptr));
+
+    ASSERT_TRUE(CopyFolder(tree.Path("extract\\WRMKORV1"), tree.Path("unpack")));
+
+    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\config.cpp")), "patched config");
+    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\readme.txt")), "patched readme");
+    EXPECT_EQ(ReadFileText(tree.Path("outside.txt")), "not the patcher's");
+}
+
 TEST(CopyFolder, MissingSourceIsAFailure) {
     TempTree tree;
     tree.Write("unpack\\WRMKORV2\\config.cpp", "x");
@@ -43,6 +63,13 @@ TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
     DeleteFolder(tree.Path("unpack\\WRMKORV3"));
     EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV3")));
     EXPECT_TRUE(FileExists(tree.Path("unpack")));
+
+    // Read-only and hidden files go too.
+    tree.Write("unpack\\WRMKORV5\\locked.paa", "c");
+    ASSERT_TRUE(SetFileAttributesA(tree.Path("unpack\\WRMKORV5\\locked.paa").c_str(),
+                                   FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    DeleteFolder(tree.Path("unpack\\WRMKORV5"));
+    EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV5")));
 
     DeleteFolder(tree.Path("no such folder"));
     EXPECT_TRUE(FileExists(tree.Root()));

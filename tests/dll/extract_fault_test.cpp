@@ -60,8 +60,9 @@ class FailingFileSystem final : public FileSystem {
             left_ -= got;
             return true;
         }
-        ReadStatus mapWhole(std::span<const std::uint8_t>& view) override {
-            return real_->mapWhole(view);
+        ReadStatus mapRange(std::uint64_t offset, std::size_t length,
+                            std::span<const std::uint8_t>& view) override {
+            return real_->mapRange(offset, length, view);
         }
 
       private:

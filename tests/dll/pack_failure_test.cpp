@@ -38,12 +38,13 @@ class FailingInput final : public InputFile {
     bool read(std::span<std::uint8_t> into, std::size_t& got) override {
         return fault_ != Fault::ReadSource && real_->read(into, got);
     }
-    ReadStatus mapWhole(std::span<const std::uint8_t>& view) override {
+    ReadStatus mapRange(std::uint64_t offset, std::size_t length,
+                        std::span<const std::uint8_t>& view) override {
         if (fault_ == Fault::ReadSource)
             return ReadStatus::CannotRead;
         if (fault_ == Fault::MapSource)
-            return ReadStatus::NoMemory;  // a 32-bit process without the address space
-        return real_->mapWhole(view);
+            return ReadStatus::NoMemory;  // a process without the address space left
+        return real_->mapRange(offset, length, view);
     }
 
   private:
