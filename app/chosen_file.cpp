@@ -1,9 +1,9 @@
-#include "chosen_file.h"
+#include "app/chosen_file.h"
 
 #include <algorithm>
 
 #include "kvr_ex.h"
-#include "path_text.h"
+#include "win32/path_text.h"
 
 namespace patcher {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The checks on the archive path the user chose, made before any archive is touched.
+
 #include <string_view>
 
 // Checks made on the path the user chose before any archive is touched.

@@ -1,8 +1,8 @@
-#include "codec_bridge.h"
+#include "app/codec_bridge.h"
 
-#include "folders.h"
-#include "kvr_ex_library.h"
-#include "resource_ids.h"
+#include "app/folders.h"
+#include "loader/kvr_ex_library.h"
+#include "resources/resource_ids.h"
 
 namespace patcher {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The patcher's calls into the codec library: unpack and pack one archive with
+// progress.
+
 #include <windows.h>
 
 #include <string>

@@ -1,8 +1,10 @@
 #pragma once
 
+// The temporary root and the system folder that every step of a patch run builds on.
+
 #include <string>
 
-#include "admin_folder.h"
+#include "win32/admin_folder.h"
 
 // The two folders every step of a patch run builds its paths from. The system
 // folder is recorded once at start; the temporary root is each run's own working

@@ -2,10 +2,10 @@
 // commctrl.h needs the types of windows.h first.
 #include <commctrl.h>
 
-#include "controls.h"
-#include "dll_search.h"
-#include "folders.h"
-#include "main_window.h"
+#include "app/folders.h"
+#include "app/main_window.h"
+#include "controls/controls.h"
+#include "win32/dll_search.h"
 
 namespace {
 

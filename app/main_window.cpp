@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "controls.h"
-#include "dialog_items.h"
-#include "patch_run.h"
-#include "resource_ids.h"
+#include "app/patch_run.h"
+#include "controls/controls.h"
+#include "resources/resource_ids.h"
+#include "win32/dialog_items.h"
 
 namespace patcher {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The patcher's main window and its dialog procedure.
+
 #include <windows.h>
 
 // The main window (template MAIN_WINDOW).

@@ -1,5 +1,7 @@
 #pragma once
 
+// The patch manifest: the files the patch writes, and where, from its resources.
+
 #include <cstdint>
 #include <span>
 

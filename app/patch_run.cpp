@@ -1,19 +1,19 @@
-#include "patch_run.h"
+#include "app/patch_run.h"
 
 #include <string>
 #include <string_view>
 
-#include "chosen_file.h"
-#include "codec_bridge.h"
-#include "dialog_items.h"
-#include "folders.h"
+#include "app/chosen_file.h"
+#include "app/codec_bridge.h"
+#include "app/folders.h"
+#include "app/payload_match.h"
+#include "app/payloads.h"
+#include "app/shell_ops.h"
 #include "kvr_ex.h"
 #include "patch_archives.h"
-#include "path_text.h"
-#include "payload_match.h"
-#include "payloads.h"
-#include "resource_ids.h"
-#include "shell_ops.h"
+#include "resources/resource_ids.h"
+#include "win32/dialog_items.h"
+#include "win32/path_text.h"
 
 namespace patcher {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The patch run behind "Apply patch", from the payloads to the repacked archives.
+
 #include <windows.h>
 
 // The whole patch run behind "Apply patch": writes the payloads and the codec

@@ -1,12 +1,12 @@
-#include "payload_match.h"
+#include "app/payload_match.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-#include "folder_listing.h"
-#include "unique_handle.h"
+#include "win32/folder_listing.h"
+#include "win32/unique_handle.h"
 
 namespace patcher {
 

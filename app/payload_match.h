@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether an unpacked archive already holds its payload group byte for byte.
+
 #include <string>
 
 // Whether an unpacked archive already holds its payload group: every file under

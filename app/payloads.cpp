@@ -1,16 +1,16 @@
-#include "payloads.h"
+#include "app/payloads.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "admin_folder.h"
-#include "folders.h"
-#include "path_text.h"
-#include "plain_folders.h"
-#include "resource_bytes.h"
-#include "time_stamps.h"
-#include "unique_handle.h"
+#include "app/folders.h"
+#include "win/time_stamps.h"
+#include "win32/admin_folder.h"
+#include "win32/path_text.h"
+#include "win32/plain_folders.h"
+#include "win32/resource_bytes.h"
+#include "win32/unique_handle.h"
 
 namespace patcher {
 

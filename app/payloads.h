@@ -1,11 +1,13 @@
 #pragma once
 
+// Writing the patch's payloads and the codec library out of the program's resources.
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "patch_manifest.h"
+#include "app/patch_manifest.h"
 
 namespace patcher {
 

@@ -1,12 +1,12 @@
-#include "shell_ops.h"
+#include "app/shell_ops.h"
 
 #include <commdlg.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "folder_listing.h"
-#include "tree_removal.h"
+#include "win32/folder_listing.h"
+#include "win32/tree_removal.h"
 
 namespace patcher {
 

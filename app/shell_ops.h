@@ -1,5 +1,8 @@
 #pragma once
 
+// The shell's dialogs, message boxes and folder operations, as the patch run uses
+// them.
+
 #include <windows.h>
 
 #include <string>

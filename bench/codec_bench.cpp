@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "byte_sum.h"
-#include "chunked_token_decoder.h"
+#include "core/byte_sum.h"
+#include "core/chunked_token_decoder.h"
+#include "core/data_block.h"
+#include "core/token_decoder.h"
 #include "corpus.h"
-#include "data_block.h"
 #include "literal_scan_encoder.h"
-#include "token_decoder.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <span>
 
-#include "archive_writer.h"
-#include "byte_reader.h"
+#include "core/archive_writer.h"
+#include "core/byte_reader.h"
+#include "core/entry_data.h"
+#include "core/entry_stream.h"
 #include "corpus.h"
-#include "entry_data.h"
-#include "entry_stream.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "about_scroller.h"
+#include "controls/about_scroller.h"
 
 #include <cstring>
 #include <new>
 
-#include "about_scroller_state.h"
-#include "device_context.h"
-#include "unique_handle.h"
+#include "controls/about_scroller_state.h"
+#include "win32/device_context.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

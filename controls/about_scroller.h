@@ -1,5 +1,7 @@
 #pragma once
 
+// The scrolling text control of the information window (TAboutScroller).
+
 #include <windows.h>
 
 // TAboutScroller: a child control that scrolls its text upward, one pixel row per

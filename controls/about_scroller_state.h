@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "about_scroller.h"
-#include "unique_handle.h"
+#include "controls/about_scroller.h"
+#include "win32/unique_handle.h"
 
 // The control's state. There is one record for the whole program, so at most one
 // TAboutScroller may exist at a time; the delay outlives each control.

@@ -1,8 +1,8 @@
-#include "controls.h"
+#include "controls/controls.h"
 
-#include "about_scroller.h"
-#include "hyperlink.h"
-#include "info_window.h"
+#include "controls/about_scroller.h"
+#include "controls/hyperlink.h"
+#include "controls/info_window.h"
 
 void RegisterControlClasses(HINSTANCE instance) {
     RegisterAboutScrollerClass();

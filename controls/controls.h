@@ -1,5 +1,7 @@
 #pragma once
 
+// Registering and unregistering the custom controls at program start and end.
+
 #include <windows.h>
 
 // The information window and the two custom controls it hosts.

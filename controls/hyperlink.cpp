@@ -1,7 +1,7 @@
-#include "hyperlink.h"
+#include "controls/hyperlink.h"
 
-#include "device_context.h"
-#include "unique_handle.h"
+#include "win32/device_context.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The hyperlink control of the information window (AHyperlinkWndClassEx).
+
 #include <windows.h>
 
 // AHyperlinkWndClassEx: one line of text, centred, black on the button face; blue and

@@ -1,12 +1,12 @@
-#include "info_window.h"
+#include "controls/info_window.h"
 
 #include <string>
 
-#include "about_scroller.h"
-#include "hyperlink.h"
-#include "info_window_texts.h"
-#include "resource_ids.h"
-#include "resource_text.h"
+#include "controls/about_scroller.h"
+#include "controls/hyperlink.h"
+#include "controls/resource_text.h"
+#include "resources/info_window_texts.h"
+#include "resources/resource_ids.h"
 
 const char kInfoLinkAddress[] = INFO_LINK_ADDRESS;
 

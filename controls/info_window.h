@@ -1,5 +1,7 @@
 #pragma once
 
+// The information window and its dialog procedure.
+
 #include <windows.h>
 
 // The information window (template INFO_WINDOW): scrolling credits, two credit

@@ -1,6 +1,6 @@
-#include "resource_text.h"
+#include "controls/resource_text.h"
 
-#include "resource_bytes.h"
+#include "win32/resource_bytes.h"
 
 std::string LoadResourceText(HMODULE module, const char* name, const char* type) {
     const auto bytes = win32::ResourceBytes(module, name, type);

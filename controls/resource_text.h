@@ -1,5 +1,7 @@
 #pragma once
 
+// A resource's bytes as a string, for the texts the controls show.
+
 #include <windows.h>
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "demo_archive.h"
 
-#include "archive_reader.h"
-#include "archive_writer.h"
+#include "core/archive_reader.h"
+#include "core/archive_writer.h"
 
 namespace demo {
 

@@ -9,10 +9,11 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "bytes.h"
 
 namespace demo {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 struct ArchiveFile {
     std::string name;  // relative path, "\" separators

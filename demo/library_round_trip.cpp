@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 #include "patch_archives.h"
 #include "wine_path.h"
 

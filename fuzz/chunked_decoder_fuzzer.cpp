@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "byte_sum.h"
-#include "chunked_token_decoder.h"
+#include "core/byte_sum.h"
+#include "core/chunked_token_decoder.h"
+#include "core/token_decoder.h"
 #include "fuzz_input.h"
-#include "token_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4)

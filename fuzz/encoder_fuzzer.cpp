@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "byte_reader.h"
-#include "byte_sum.h"
-#include "data_block.h"
+#include "core/byte_reader.h"
+#include "core/byte_sum.h"
+#include "core/data_block.h"
+#include "core/token_decoder.h"
 #include "fuzz_input.h"
 #include "literal_scan_encoder.h"
-#include "token_decoder.h"
 
 namespace {
 constexpr std::size_t kOracleLimit = 4096;

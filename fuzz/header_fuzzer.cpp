@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "archive_format.h"
-#include "entry_name.h"
+#include "core/archive_format.h"
+#include "core/entry_name.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

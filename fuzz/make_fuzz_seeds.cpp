@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "archive_writer.h"
+#include "bytes.h"
+#include "core/archive_writer.h"
+#include "core/data_block.h"
 #include "corpus.h"
-#include "data_block.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 void Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     fs::create_directories(folder);

@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "byte_reader.h"
-#include "byte_sum.h"
+#include "core/byte_reader.h"
+#include "core/byte_sum.h"
+#include "core/token_decoder.h"
 #include "fuzz_input.h"
-#include "token_decoder.h"
 
 namespace {
 

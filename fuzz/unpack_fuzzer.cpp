@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "archive_reader.h"
-#include "entry_name.h"
+#include "core/archive_reader.h"
+#include "core/entry_name.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,39 +5,99 @@
 #include <iostream>
 #include <string_view>
 
-#include "exit_code.h"
-#include "native_names.h"
-#include "ordered_jobs.h"
-#include "standard_output.h"
+#include "archive/ordered_jobs.h"
+#include "disk/native_names.h"
+#include "terminal/exit_code.h"
+#include "terminal/standard_output.h"
 
 namespace pbo {
 
 namespace {
 
-struct CommandForm {
-    const char* name;
-    std::size_t minOperands;
-    std::size_t maxOperands;  // SIZE_MAX: any number
-    const char* usage;
-};
+using Operands = std::vector<std::string>;
+// Runs one command on its operands; the process exit code.
+using RunCommand = int(const Operands& operands, const Options& options);
 
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 
-constexpr CommandForm kCommands[] = {
+int UsageError(std::string_view why) {
+    std::cerr << "pbo: " << why << "; try 'pbo --help'\n";
+    return kExitFailure;
+}
+
+// "mods/mymod.pbo" unpacks into "mymod" in the current folder; a name without an
+// extension gets one, so that the folder is never the archive itself.
+std::string DefaultUnpackFolder(const std::string& archive) {
+    const std::filesystem::path name = PathFromUtf8(archive).filename();
+    if (!name.has_extension())
+        return Utf8FromPath(name) + ".unpacked";
+    return Utf8FromPath(name.stem());
+}
+
+int RunList(const Operands& ops, const Options& options) {
+    return ListArchives(ExpandArchiveOperands(ops), options);
+}
+int RunInfo(const Operands& ops, const Options& options) {
+    return InfoArchives(ExpandArchiveOperands(ops), options);
+}
+int RunVerify(const Operands& ops, const Options& options) {
+    return VerifyArchives(ExpandArchiveOperands(ops), options);
+}
+int RunUnpack(const Operands& ops, const Options& options) {
+    if (ops.size() == 1 && IsStandardStream(ops[0]))
+        return UsageError("unpack from standard input needs a folder to unpack into");
+    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
+                         {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()}, options);
+}
+int RunDiff(const Operands& ops, const Options& options) {
+    return DiffArchives(ops[0], ops[1], options);
+}
+int RunCat(const Operands& ops, const Options& options) {
+    return CatEntry(ops[0], ops[1], options);
+}
+int RunPack(const Operands& ops, const Options& options) {
+    return PackFolder(ops[0], ops[1], options);
+}
+int RunAdd(const Operands& ops, const Options& options) {
+    if (!options.entryName.empty() && !options.base.empty())
+        return UsageError("--as and --base exclude each other");
+    if (!options.entryName.empty() && ops.size() != 2)
+        return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
+    return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+}
+int RunRemove(const Operands& ops, const Options& options) {
+    return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+}
+
+// One row per command: its name, how many operands it takes, its usage text and
+// the function that runs it. `run` is a reference, so a row without its function
+// does not compile, and no command runs another's.
+struct CommandRow {
+    const char* name;
+    std::size_t minOperands;
+    std::size_t maxOperands;  // kAny: any number
+    const char* usage;
+    RunCommand& run;
+};
+
+constexpr CommandRow kCommands[] = {
     {"list", 1, kAny,
      "pbo list [--json | --porcelain] ARCHIVE...\n"
      "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
      "  header row and totals. --porcelain: tab-separated, no header or totals;\n"
-     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n"},
+     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n",
+     RunList},
     {"info", 1, kAny,
      "pbo info ARCHIVE...\n"
      "  The product block (the optional 46 bytes before the entry list) and the\n"
-     "  header's totals.\n"},
+     "  header's totals.\n",
+     RunInfo},
     {"verify", 1, kAny,
      "pbo verify [--jobs N] ARCHIVE...\n"
      "  Expands every entry and tests every checksum and data size; reports\n"
      "  entries whose names cannot be files. N threads expand (default: one per\n"
-     "  processor); what is reported is the same for any N.\n"},
+     "  processor); what is reported is the same for any N.\n",
+     RunVerify},
     {"unpack", 1, kAny,
      "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
      "           ARCHIVE [DIR [PATTERN...]]\n"
@@ -52,15 +112,18 @@ constexpr CommandForm kCommands[] = {
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
      "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
-     "  N threads expand (default: one per processor).\n"},
+     "  N threads expand (default: one per processor).\n",
+     RunUnpack},
     {"diff", 2, 2,
      "pbo diff ARCHIVE1 ARCHIVE2\n"
      "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
      "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
-     "  there are any.\n"},
+     "  there are any.\n",
+     RunDiff},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
-     "  Writes one entry's contents to standard output.\n"},
+     "  Writes one entry's contents to standard output.\n",
+     RunCat},
     {"pack", 2, 2,
      "pbo pack [--plain | --auto] [--exclude PATTERN]... [--dry-run] [--no-backup]\n"
      "         [--product-block FILE] [--jobs N] DIR ARCHIVE\n"
@@ -74,7 +137,8 @@ constexpr CommandForm kCommands[] = {
      "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
-     "  the same for any N.\n"},
+     "  the same for any N.\n",
+     RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
      "        [--no-backup] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
@@ -86,14 +150,16 @@ constexpr CommandForm kCommands[] = {
      "  are in pack's order, else after the last. The other entries are copied as\n"
      "  they stand, so the result is the archive pack makes of the same files where\n"
      "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
-     "  kept as ARCHIVE.bak unless --no-backup.\n"},
+     "  kept as ARCHIVE.bak unless --no-backup.\n",
+     RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--no-backup] [--jobs N] ARCHIVE PATTERN...\n"
      "  Removes the entries the PATTERNs match (unpack's selection: a folder name\n"
      "  takes all under it, letter case ignored) and copies the others as they\n"
      "  stand. A PATTERN that matches nothing is an error and nothing is written;\n"
      "  a damaged archive is not edited (exit 1). The archive is kept as\n"
-     "  ARCHIVE.bak unless --no-backup.\n"},
+     "  ARCHIVE.bak unless --no-backup.\n",
+     RunRemove},
 };
 
 constexpr const char* kGeneralUsage =
@@ -113,7 +179,7 @@ constexpr const char* kExitCodes =
     "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
     "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
 
-const CommandForm* FindCommand(std::string_view name) {
+const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
         if (name == c.name)
             return &c;
@@ -127,59 +193,6 @@ void PrintFullUsage() {
     std::cout << '\n' << kExitCodes;
 }
 
-int UsageError(std::string_view why) {
-    std::cerr << "pbo: " << why << "; try 'pbo --help'\n";
-    return kExitFailure;
-}
-
-// The commands an option belongs to; empty for the options of every command.
-struct OptionForm {
-    const char* name;
-    bool takesValue;
-    std::vector<std::string_view> commands;
-};
-
-// "pack", "pack and verify", "list, info and verify".
-std::string JoinedNames(const std::vector<std::string_view>& names) {
-    std::string joined;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
-    return joined;
-}
-
-const std::vector<OptionForm>& KnownOptions() {
-    static const std::vector<OptionForm> options = {
-        {"--quiet", false, {}},
-        {"-q", false, {}},
-        {"--verbose", false, {}},
-        {"-v", false, {}},
-        {"--progress", false, {}},
-        {"--json", false, {"list"}},
-        {"--porcelain", false, {"list"}},
-        {"--force", false, {"unpack"}},
-        {"--keep", false, {"unpack"}},
-        {"--keep-damaged", false, {"unpack"}},
-        {"--plain", false, {"pack", "add"}},
-        {"--auto", false, {"pack", "add"}},
-        {"--dry-run", false, {"pack"}},
-        {"--no-backup", false, {"pack", "add", "rm"}},
-        {"--exclude", true, {"pack", "add"}},
-        {"--product-block", true, {"pack"}},
-        {"--base", true, {"add"}},
-        {"--as", true, {"add"}},
-        {"--jobs", true, {"pack", "verify", "unpack", "add", "rm"}},
-    };
-    return options;
-}
-
-struct Parsed {
-    std::string command;
-    std::vector<std::string> operands;
-    std::vector<std::pair<std::string, std::string>> options;  // name, value
-    bool help = false;
-    bool version = false;
-};
-
 // A thread count from 1 to 256; 0 when `text` is not one.
 unsigned ParseJobs(std::string_view text) {
     unsigned n = 0;
@@ -191,52 +204,110 @@ unsigned ParseJobs(std::string_view text) {
     return n <= 256 ? n : 0;
 }
 
-void Apply(const std::pair<std::string, std::string>& option, Options& o) {
-    const auto& [name, value] = option;
-    if (name == "--quiet" || name == "-q")
-        o.progress = ProgressMode::Off;
-    else if (name == "--verbose" || name == "-v")
-        o.verbose = true;
-    else if (name == "--progress")
-        o.progress = ProgressMode::Forced;
-    else if (name == "--json")
-        o.listFormat = ListFormat::Json;
-    else if (name == "--porcelain")
-        o.listFormat = ListFormat::Porcelain;
-    else if (name == "--force")
-        o.force = true;
-    else if (name == "--keep")
-        o.keep = true;
-    else if (name == "--keep-damaged")
-        o.keepDamaged = true;
-    else if (name == "--plain")
-        o.method = core::PackMethod::Stored;
-    else if (name == "--auto")
-        o.autoStore = true;
-    else if (name == "--dry-run")
-        o.dryRun = true;
-    else if (name == "--no-backup")
-        o.noBackup = true;
-    else if (name == "--exclude")
-        o.excludes.push_back(value);
-    else if (name == "--product-block")
-        o.productBlock = value;
-    else if (name == "--base")
-        o.base = value;
-    else if (name == "--as")
-        o.entryName = value;
-    else if (name == "--jobs")
-        o.jobs = ParseJobs(value);
+// Sets what an option says in the options record; why its value is refused, or
+// nothing.
+using ApplyOption = std::string(Options& options, const std::string& value);
+
+// One row per option: its names, whether it takes a value, the commands it
+// belongs to (none: every command) and what it sets. The constructor takes every
+// field, so a row cannot leave out what the option does.
+struct OptionRow {
+    OptionRow(const char* longName, const char* shortName, bool value,
+              std::vector<std::string_view> of, ApplyOption* set)
+        : name(longName),
+          alias(shortName),
+          takesValue(value),
+          commands(std::move(of)),
+          apply(set) {}
+    bool named(std::string_view word) const {
+        return word == name || (alias != nullptr && word == alias);
+    }
+    const char* name;
+    const char* alias;  // the one-letter form, or none
+    bool takesValue;
+    std::vector<std::string_view> commands;
+    ApplyOption* apply;
+};
+
+// What the options set.
+template <bool Options::*flag>
+std::string SetFlag(Options& options, const std::string&) {
+    options.*flag = true;
+    return {};
+}
+template <std::string Options::*text>
+std::string SetText(Options& options, const std::string& value) {
+    options.*text = value;
+    return {};
+}
+template <ProgressMode mode>
+std::string SetProgress(Options& options, const std::string&) {
+    options.progress = mode;
+    return {};
+}
+template <ListFormat format>
+std::string SetListFormat(Options& options, const std::string&) {
+    options.listFormat = format;
+    return {};
+}
+std::string SetStored(Options& options, const std::string&) {
+    options.method = core::PackMethod::Stored;
+    return {};
+}
+std::string AddExclude(Options& options, const std::string& pattern) {
+    options.excludes.push_back(pattern);
+    return {};
+}
+std::string SetJobs(Options& options, const std::string& value) {
+    options.jobs = ParseJobs(value);
+    return options.jobs != 0 ? "" : "--jobs needs a number from 1 to 256, not " + value;
 }
 
-// "mods/mymod.pbo" unpacks into "mymod" in the current folder; a name without an
-// extension gets one, so that the folder is never the archive itself.
-std::string DefaultUnpackFolder(const std::string& archive) {
-    const std::filesystem::path name = PathFromUtf8(archive).filename();
-    if (!name.has_extension())
-        return Utf8FromPath(name) + ".unpacked";
-    return Utf8FromPath(name.stem());
+const std::vector<OptionRow>& KnownOptions() {
+    static const std::vector<OptionRow> options = {
+        {"--quiet", "-q", false, {}, SetProgress<ProgressMode::Off>},
+        {"--verbose", "-v", false, {}, SetFlag<&Options::verbose>},
+        {"--progress", nullptr, false, {}, SetProgress<ProgressMode::Forced>},
+        {"--json", nullptr, false, {"list"}, SetListFormat<ListFormat::Json>},
+        {"--porcelain", nullptr, false, {"list"}, SetListFormat<ListFormat::Porcelain>},
+        {"--force", nullptr, false, {"unpack"}, SetFlag<&Options::force>},
+        {"--keep", nullptr, false, {"unpack"}, SetFlag<&Options::keep>},
+        {"--keep-damaged", nullptr, false, {"unpack"}, SetFlag<&Options::keepDamaged>},
+        {"--plain", nullptr, false, {"pack", "add"}, SetStored},
+        {"--auto", nullptr, false, {"pack", "add"}, SetFlag<&Options::autoStore>},
+        {"--dry-run", nullptr, false, {"pack"}, SetFlag<&Options::dryRun>},
+        {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
+        {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
+        {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
+        {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},
+        {"--jobs", nullptr, true, {"pack", "verify", "unpack", "add", "rm"}, SetJobs},
+    };
+    return options;
 }
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const auto& row : KnownOptions())
+        if (row.named(name))
+            return &row;
+    return nullptr;
+}
+
+// "pack", "pack and verify", "list, info and verify".
+std::string JoinedNames(const std::vector<std::string_view>& names) {
+    std::string joined;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        joined += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + std::string(names[k]);
+    return joined;
+}
+
+struct Parsed {
+    std::string command;
+    std::vector<std::string> operands;
+    std::vector<std::pair<const OptionRow*, std::string>> options;  // the option, its value
+    bool help = false;
+    bool version = false;
+};
 
 }  // namespace
 
@@ -266,10 +337,8 @@ int RunCommandLine(const std::vector<std::string>& words) {
         }
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const auto& forms = KnownOptions();
-        const auto form = std::find_if(forms.begin(), forms.end(),
-                                       [&](const OptionForm& s) { return name == s.name; });
-        if (form == forms.end())
+        const OptionRow* form = FindOption(name);
+        if (form == nullptr)
             return UsageError("unknown option " + word);
         std::string value;
         if (form->takesValue) {
@@ -282,7 +351,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
         } else if (equals != std::string::npos) {
             return UsageError(name + " takes no value");
         }
-        parsed.options.emplace_back(name, value);
+        parsed.options.emplace_back(form, value);
     }
 
     if (parsed.version) {
@@ -305,7 +374,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
         }
         return UsageError("no command");
     }
-    const CommandForm* command = FindCommand(parsed.command);
+    const CommandRow* const command = FindCommand(parsed.command);
     if (command == nullptr)
         return UsageError("unknown command " + parsed.command);
     if (parsed.help) {
@@ -315,17 +384,13 @@ int RunCommandLine(const std::vector<std::string>& words) {
 
     Options options;
     options.jobs = DefaultJobCount();
-    for (const auto& option : parsed.options) {
-        const auto& forms = KnownOptions();
-        const auto form = std::find_if(forms.begin(), forms.end(),
-                                       [&](const OptionForm& s) { return option.first == s.name; });
+    for (const auto& [form, value] : parsed.options) {
         if (!form->commands.empty() && std::find(form->commands.begin(), form->commands.end(),
                                                  parsed.command) == form->commands.end())
-            return UsageError(option.first + " belongs to " + JoinedNames(form->commands) +
-                              " only");
-        Apply(option, options);
-        if (option.first == "--jobs" && options.jobs == 0)
-            return UsageError("--jobs needs a number from 1 to 256, not " + option.second);
+            return UsageError(std::string(form->name) + " belongs to " +
+                              JoinedNames(form->commands) + " only");
+        if (const std::string refused = form->apply(options, value); !refused.empty())
+            return UsageError(refused);
     }
     if (options.force && options.keep)
         return UsageError("--force and --keep exclude each other");
@@ -336,32 +401,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
     if (ops.size() < command->minOperands || ops.size() > command->maxOperands)
         return UsageError("wrong number of operands for " + parsed.command);
 
-    const std::string& c = parsed.command;
-    if (c == "list")
-        return ListArchives(ExpandArchiveOperands(ops), options);
-    if (c == "info")
-        return InfoArchives(ExpandArchiveOperands(ops), options);
-    if (c == "verify")
-        return VerifyArchives(ExpandArchiveOperands(ops), options);
-    if (c == "unpack" && ops.size() == 1 && IsStandardStream(ops[0]))
-        return UsageError("unpack from standard input needs a folder to unpack into");
-    if (c == "unpack")
-        return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
-                             {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()},
-                             options);
-    if (c == "cat")
-        return CatEntry(ops[0], ops[1], options);
-    if (c == "diff")
-        return DiffArchives(ops[0], ops[1], options);
-    if (c == "add" && !options.entryName.empty() && !options.base.empty())
-        return UsageError("--as and --base exclude each other");
-    if (c == "add" && !options.entryName.empty() && ops.size() != 2)
-        return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
-    if (c == "add")
-        return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
-    if (c == "rm")
-        return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
-    return PackFolder(ops[0], ops[1], options);
+    return command->run(ops, options);
 }
 
 }  // namespace pbo

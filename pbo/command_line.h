@@ -1,12 +1,14 @@
 #pragma once
 
-// The command line: the commands, their options and operands, and their usage
-// texts. `--` ends the options; options may stand before or after the command.
+// The command line: one table of the commands (name, operands, usage text, the
+// function that runs it) and one of the options (names, value, the commands it
+// belongs to, what it sets). `--` ends the options; options may stand before or
+// after the command.
 
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "commands/commands.h"
 
 namespace pbo {
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "command_line.h"
-#include "exit_code.h"
-#include "interrupt.h"
-#include "native_names.h"
-#include "progress_bar.h"
-#include "report.h"
-#include "standard_output.h"
+#include "disk/native_names.h"
+#include "terminal/exit_code.h"
+#include "terminal/interrupt.h"
+#include "terminal/progress_bar.h"
+#include "terminal/report.h"
+#include "terminal/standard_output.h"
 #ifdef _WIN32
-#include "dll_search.h"
+#include "win32/dll_search.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes.h"
+
 namespace support::corpus {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 Bytes Text(std::size_t size, std::uint32_t seed = 1);        // words, lines, script-like
 Bytes BinaryLike(std::size_t size, std::uint32_t seed = 1);  // records, small ints, floats

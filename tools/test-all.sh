@@ -59,9 +59,12 @@ print(passed, failed, skipped)
 EOF
 }
 
-# build_preset PRESET: configures and builds; false when either step fails.
+# build_preset PRESET [CONFIGURE-ARGS...]: configures and builds; false when either
+# step fails.
 build_preset() {
-    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+    local preset="$1"
+    shift
+    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$jobs"
 }
 
 # ctest_stage PRESET [COMMAND-PREFIX...]: runs the preset's tests and adds its row.
@@ -131,7 +134,8 @@ fi
 
 banner win64
 t0=$SECONDS
-if build_preset win64; then
+# The Windows build's round trip across the two builds uses the native stage's pbo.
+if build_preset win64 -DPBO_NATIVE_TOOL="$root/build/native/pbo/pbo"; then
     ctest_stage win64 "$t0" wine_session "$root/build/win64/wineprefix"
 else
     add_row win64 0 1 0 $((SECONDS - t0)) "build failed"

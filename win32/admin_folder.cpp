@@ -1,7 +1,7 @@
-#include "admin_folder.h"
+#include "win32/admin_folder.h"
 
-#include "dll_search.h"
-#include "plain_folders.h"
+#include "win32/dll_search.h"
+#include "win32/plain_folders.h"
 
 namespace win32 {
 

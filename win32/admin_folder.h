@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "dialog_items.h"
+#include "win32/dialog_items.h"
 
 namespace win32 {
 

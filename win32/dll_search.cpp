@@ -1,4 +1,4 @@
-#include "dll_search.h"
+#include "win32/dll_search.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "folder_ops.h"
+#include "win32/folder_ops.h"
 
 #include <windows.h>
 

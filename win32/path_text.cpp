@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "win32/path_text.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "plain_folders.h"
+#include "win32/plain_folders.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "resource_bytes.h"
+#include "win32/resource_bytes.h"
 
 namespace win32 {
 

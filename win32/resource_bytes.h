@@ -1,5 +1,7 @@
 #pragma once
 
+// The bytes of a resource in a loaded module, without copying them.
+
 #include <windows.h>
 
 #include <cstdint>

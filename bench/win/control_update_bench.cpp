@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "message_pump.h"
+#include "win/message_pump.h"
 
 namespace {
 

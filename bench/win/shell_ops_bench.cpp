@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell_ops.h"
-#include "unique_handle.h"
+#include "app/shell_ops.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

@@ -15,16 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+#include "core/data_block.h"
+#include "core/token_decoder.h"
 #include "corpus.h"
-#include "data_block.h"
-#include "kvr_ex_library.h"
-#include "token_decoder.h"
-#include "unique_handle.h"
+#include "loader/kvr_ex_library.h"
+#include "temp_folder.h"
+#include "win32/unique_handle.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -35,24 +37,6 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes) {
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA item;
-    const win32::FindHandle listing(FindFirstFileA((path + "\\*").c_str(), &item));
-    if (listing) {
-        do {
-            const std::string name = item.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string full = path + "\\" + name;
-            if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(full);
-            else
-                DeleteFileA(full.c_str());
-        } while (FindNextFileA(listing.get(), &item));
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 void Report(const char* what, double seconds, double megabytes) {
@@ -71,12 +55,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    char tempBase[MAX_PATH];
-    GetTempPathA(MAX_PATH, tempBase);
-    const std::string root = std::string(tempBase) + "kvr_worker_bench";
-    RemoveTree(root);
+    const support::TempFolder temp("kvr_worker_bench_");
+    const std::string root = temp.text();
     const std::string source = root + "\\tree";
-    CreateDirectoryA(root.c_str(), nullptr);
     CreateDirectoryA(source.c_str(), nullptr);
 
     // Files of 1 to 4 MB of mixed content in a few folders.
@@ -125,7 +106,6 @@ int main(int argc, char** argv) {
     Report("_DecompressPbo", workerDecompress, mb);
     std::printf("ratio compress   worker/core: %.3f\n", workerCompress / coreEncode);
     std::printf("ratio decompress worker/core: %.3f\n", workerDecompress / coreDecode);
-    RemoveTree(root);
     if (!packed || !unpacked) {
         std::fprintf(stderr, "a worker failed\n");
         return 1;

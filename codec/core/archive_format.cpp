@@ -1,9 +1,9 @@
-#include "archive_format.h"
+#include "core/archive_format.h"
 
 #include <algorithm>
 
-#include "byte_reader.h"
-#include "little_endian.h"
+#include "core/byte_reader.h"
+#include "core/little_endian.h"
 
 namespace core {
 

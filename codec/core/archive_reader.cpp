@@ -1,4 +1,4 @@
-#include "archive_reader.h"
+#include "core/archive_reader.h"
 
 namespace core {
 

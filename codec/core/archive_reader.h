@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "archive_format.h"
-#include "byte_reader.h"
-#include "entry_data.h"
+#include "core/archive_format.h"
+#include "core/byte_reader.h"
+#include "core/entry_data.h"
 
 namespace core {
 

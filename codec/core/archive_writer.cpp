@@ -1,4 +1,4 @@
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 
 namespace core {
 

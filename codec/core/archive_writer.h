@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_format.h"
-#include "data_block.h"
+#include "core/archive_format.h"
+#include "core/data_block.h"
 
 namespace core {
 

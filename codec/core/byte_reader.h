@@ -1,10 +1,12 @@
 #pragma once
 
+// A reader of an archive image that never reads past its end: one sticky failure.
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "little_endian.h"
+#include "core/little_endian.h"
 
 namespace core {
 

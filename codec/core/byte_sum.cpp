@@ -1,4 +1,4 @@
-#include "byte_sum.h"
+#include "core/byte_sum.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The checksum of an entry's contents.
+
 #include <cstdint>
 #include <span>
 

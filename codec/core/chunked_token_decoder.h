@@ -18,10 +18,10 @@
 #include <cstring>
 #include <span>
 
-#include "byte_buffer.h"
-#include "byte_sum.h"
-#include "token_decoder.h"
-#include "token_stream.h"
+#include "core/byte_buffer.h"
+#include "core/byte_sum.h"
+#include "core/token_decoder.h"
+#include "core/token_stream.h"
 
 namespace core {
 
@@ -159,30 +159,14 @@ std::size_t ChunkedTokenDecoder::decode(std::span<const std::uint8_t> input, OnG
                 // The whole group is in this piece and its yield fits: no token can
                 // run past either end, and the window (spaces before the entry
                 // included) holds every source byte.
-                unsigned groupFlags = *ip++;
                 std::uint8_t* const groupStart = op;
-                if (groupFlags == 0xFF) {
-                    detail::Copy8(op, ip);
-                    op += kTokensPerGroup;
-                    ip += kTokensPerGroup;
-                } else {
-                    for (int token = 0; token < kTokensPerGroup; ++token, groupFlags >>= 1) {
-                        if (groupFlags & 1u) {
-                            *op++ = *ip++;
-                            continue;
-                        }
-                        const std::size_t distance = ip[0] | std::size_t{ip[1] & 0xF0u} << 4;
-                        const std::size_t length = (ip[1] & 0x0Fu) + kMinMatch;
-                        ip += 2;
-                        if (distance == 0) {
-                            contentLeft -= static_cast<std::size_t>(op - groupStart);
-                            return stop(DecodeStatus::ZeroDistance);
-                        }
-                        detail::CopyMatch(base, op, distance, length);
-                        op += length;
-                    }
-                }
+                const bool expanded = detail::ExpandWholeGroup(
+                    ip, op, [base](std::uint8_t* at, std::size_t distance, std::size_t length) {
+                        detail::CopyMatch(base, at, distance, length);
+                    });
                 contentLeft -= static_cast<std::size_t>(op - groupStart);
+                if (!expanded)
+                    return stop(DecodeStatus::ZeroDistance);
                 onGroup(producedNow());
                 continue;
             }

@@ -12,12 +12,12 @@
 #include <span>
 #include <vector>
 
-#include "byte_reader.h"
-#include "byte_sum.h"
-#include "content_source.h"
-#include "little_endian.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
+#include "core/byte_reader.h"
+#include "core/byte_sum.h"
+#include "core/content_source.h"
+#include "core/little_endian.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 
 namespace core {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "archive_format.h"
-#include "byte_reader.h"
-#include "data_block.h"
+#include "core/archive_format.h"
+#include "core/byte_reader.h"
+#include "core/data_block.h"
 
 namespace core {
 

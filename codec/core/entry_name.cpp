@@ -1,22 +1,13 @@
-#include "entry_name.h"
+#include "core/entry_name.h"
 
 #include <array>
 #include <cctype>
 
+#include "core/ascii_case.h"
+
 namespace core {
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 // The digit of a numbered device: "0" to "9", or the superscripts one to three,
 // which Windows reserves too ("COM\xC2\xB9" is a serial port). A name arrives as

@@ -1,5 +1,7 @@
 #pragma once
 
+// Entry names as files: which names may be written, why not, and their parts.
+
 #include <string>
 #include <string_view>
 #include <vector>

@@ -20,10 +20,10 @@
 #include <optional>
 #include <span>
 
-#include "archive_format.h"
-#include "chunked_token_decoder.h"
-#include "entry_data.h"
-#include "little_endian.h"
+#include "core/archive_format.h"
+#include "core/chunked_token_decoder.h"
+#include "core/entry_data.h"
+#include "core/little_endian.h"
 
 namespace core {
 

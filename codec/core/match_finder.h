@@ -1,5 +1,7 @@
 #pragma once
 
+// The reference scan's match at every position, found fast: the encoder's search.
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "content_source.h"
-#include "match_kernels.h"
-#include "token_stream.h"
+#include "core/content_source.h"
+#include "core/match_kernels.h"
+#include "core/token_stream.h"
 
 namespace core {
 

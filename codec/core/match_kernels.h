@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "token_stream.h"
+#include "core/token_stream.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>

@@ -1,12 +1,14 @@
 #pragma once
 
+// The token decoder: a data block's token stream expanded into its contents.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "token_stream.h"
+#include "core/token_stream.h"
 
 namespace core {
 
@@ -64,6 +66,37 @@ inline void CopyMatch(std::uint8_t* base, std::uint8_t* op, std::size_t distance
         CopyMatchSlow(base, static_cast<std::size_t>(op - base), distance, length);
     }
 }
+
+// Expands one whole flag group at `ip` into `op` without per-token checks (the
+// caller has made sure that kGroupInput bytes are left and kGroupRoom fit), each
+// back-reference through `copyMatch(op, distance, length)`. Both decoders' fast
+// path. False at a reference of distance 0 (it has no source byte), with `ip` past
+// it and `op` where it would have gone.
+template <class CopyMatchFunction>
+inline bool ExpandWholeGroup(const std::uint8_t*& ip, std::uint8_t*& op,
+                             CopyMatchFunction&& copyMatch) {
+    unsigned flags = *ip++;
+    if (flags == 0xFF) {
+        Copy8(op, ip);
+        op += kTokensPerGroup;
+        ip += kTokensPerGroup;
+        return true;
+    }
+    for (int token = 0; token < kTokensPerGroup; ++token, flags >>= 1) {
+        if (flags & 1u) {
+            *op++ = *ip++;
+            continue;
+        }
+        const std::size_t distance = ip[0] | std::size_t{ip[1] & 0xF0u} << 4;
+        const std::size_t length = (ip[1] & 0x0Fu) + kMinMatch;
+        ip += 2;
+        if (distance == 0)
+            return false;
+        copyMatch(op, distance, length);
+        op += length;
+    }
+    return true;
+}
 }  // namespace detail
 
 // Expands `stream` into exactly `dst` (its size is the content size, above 0).
@@ -93,31 +126,16 @@ DecodeResult DecodeTokensInto(std::span<const std::uint8_t> stream, std::span<st
         if (static_cast<std::size_t>(iend - ip) >= kGroupInput &&
             static_cast<std::size_t>(oend - op) >= kGroupRoom) {
             // The whole group fits: no token can run past either end.
-            unsigned flags = *ip++;
-            if (flags == 0xFF) {
-                detail::Copy8(op, ip);
-                op += kTokensPerGroup;
-                ip += kTokensPerGroup;
-            } else {
-                for (int token = 0; token < kTokensPerGroup; ++token, flags >>= 1) {
-                    if (flags & 1u) {
-                        *op++ = *ip++;
-                        continue;
-                    }
-                    const std::size_t distance = ip[0] | std::size_t{ip[1] & 0xF0u} << 4;
-                    const std::size_t length = (ip[1] & 0x0Fu) + kMinMatch;
-                    ip += 2;
-                    if (distance == 0)
-                        return finish(DecodeStatus::ZeroDistance);
-                    if (distance <= static_cast<std::size_t>(op - base)) {
-                        detail::CopyMatch(base, op, distance, length);
-                    } else {
-                        detail::CopyMatchSlow(base, static_cast<std::size_t>(op - base), distance,
+            const bool expanded = detail::ExpandWholeGroup(
+                ip, op, [base](std::uint8_t* at, std::size_t distance, std::size_t length) {
+                    if (distance <= static_cast<std::size_t>(at - base))
+                        detail::CopyMatch(base, at, distance, length);
+                    else
+                        detail::CopyMatchSlow(base, static_cast<std::size_t>(at - base), distance,
                                               length);
-                    }
-                    op += length;
-                }
-            }
+                });
+            if (!expanded)
+                return finish(DecodeStatus::ZeroDistance);
         } else {
             // Near either end: every token checked, every copy exact.
             if (ip == iend)

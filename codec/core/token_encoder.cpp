@@ -1,11 +1,11 @@
-#include "token_encoder.h"
+#include "core/token_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "match_finder.h"
-#include "match_kernels.h"
+#include "core/match_finder.h"
+#include "core/match_kernels.h"
 
 namespace core {
 

@@ -1,13 +1,15 @@
 #pragma once
 
+// The token encoder: contents into the token stream the reference encoder writes.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "content_source.h"
-#include "token_stream.h"
+#include "core/content_source.h"
+#include "core/token_stream.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 
-#include "dll_search.h"
-#include "folder_ops.h"
+#include "win32/dll_search.h"
+#include "win32/folder_ops.h"
 
 namespace kvr_ex {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kvr_ex.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace kvr_ex {
 

@@ -1,21 +1,21 @@
-#include "archive_extractor.h"
+#include "win/archive_extractor.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "archive_input.h"
-#include "chunked_token_decoder.h"
-#include "entry_folders.h"
-#include "entry_name.h"
-#include "entry_stream.h"
-#include "error_box.h"
-#include "folder_ops.h"
-#include "progress.h"
-#include "time_stamps.h"
-#include "tree_removal.h"
-#include "worker_paths.h"
+#include "core/chunked_token_decoder.h"
+#include "core/entry_name.h"
+#include "core/entry_stream.h"
+#include "win/archive_input.h"
+#include "win/entry_folders.h"
+#include "win/error_box.h"
+#include "win/progress.h"
+#include "win/time_stamps.h"
+#include "win/worker_paths.h"
+#include "win32/folder_ops.h"
+#include "win32/tree_removal.h"
 
 namespace kvr {
 
@@ -79,8 +79,8 @@ class Extraction {
 
     // Streams one entry's block from `input` into its file, in chunks. The file is
     // created before its contents exist; when the block then proves damaged or the
-    // archive cannot be read on, the file is removed again, so that, as when
-    // entries were built whole in memory, only complete files stay.
+    // archive cannot be read on, the file is removed again, so that only complete
+    // files stay: a caller never finds a file that looks whole but is not.
     bool extractEntry(ArchiveInput& input, const core::EntryRecord& entry,
                       const std::string& folder, EntryFolders& folders, long bias) {
         const std::uint32_t start = static_cast<std::uint32_t>(done_);

@@ -1,10 +1,12 @@
 #pragma once
 
+// The library's unpack worker: an archive into its extraction folder.
+
 #include <cstdint>
 
-#include "archive_format.h"
-#include "worker_args.h"
-#include "worker_file_system.h"
+#include "core/archive_format.h"
+#include "win/worker_args.h"
+#include "win/worker_file_system.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "archive_input.h"
+#include "win/archive_input.h"
 
 namespace kvr {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <span>
 
-#include "archive_format.h"
-#include "byte_buffer.h"
-#include "worker_file_system.h"
+#include "core/archive_format.h"
+#include "core/byte_buffer.h"
+#include "win/worker_file_system.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "win/error_box.h"
 
 namespace kvr {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The library's error texts and the one message box that shows them.
+
 #include <windows.h>
 
 #include <string>

@@ -3,11 +3,11 @@
 
 #include <windows.h>
 
-#include "archive_extractor.h"
-#include "folder_packer.h"
 #include "kvr_ex.h"
-#include "worker_args.h"
-#include "worker_file_system.h"
+#include "win/archive_extractor.h"
+#include "win/folder_packer.h"
+#include "win/worker_args.h"
+#include "win/worker_file_system.h"
 
 namespace {
 

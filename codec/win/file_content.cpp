@@ -1,4 +1,4 @@
-#include "file_content.h"
+#include "win/file_content.h"
 
 #include <algorithm>
 

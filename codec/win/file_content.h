@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "content_source.h"
-#include "worker_file_system.h"
+#include "core/content_source.h"
+#include "win/worker_file_system.h"
 
 namespace kvr {
 

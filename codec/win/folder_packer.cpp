@@ -1,14 +1,14 @@
-#include "folder_packer.h"
+#include "win/folder_packer.h"
 
 #include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "data_block.h"
-#include "file_content.h"
-#include "pack_session.h"
-#include "progress.h"
+#include "core/data_block.h"
+#include "win/file_content.h"
+#include "win/pack_session.h"
+#include "win/progress.h"
 
 namespace kvr {
 

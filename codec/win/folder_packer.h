@@ -1,8 +1,10 @@
 #pragma once
 
-#include "archive_writer.h"
-#include "worker_args.h"
-#include "worker_file_system.h"
+// The library's pack workers: a folder into an archive, stored or compressed.
+
+#include "core/archive_writer.h"
+#include "win/worker_args.h"
+#include "win/worker_file_system.h"
 
 namespace kvr {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The caller's waiting messages dispatched while a worker runs, so its windows stay
+// alive.
+
 namespace kvr {
 
 // Dispatches every message waiting in the calling thread's queue. A WM_QUIT met on

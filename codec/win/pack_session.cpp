@@ -1,13 +1,13 @@
-#include "pack_session.h"
+#include "win/pack_session.h"
 
 #include <windows.h>
 
-#include "error_box.h"
-#include "folder_ops.h"
-#include "progress.h"
-#include "time_stamps.h"
-#include "unfinished_archive.h"
-#include "worker_paths.h"
+#include "win/error_box.h"
+#include "win/progress.h"
+#include "win/time_stamps.h"
+#include "win/unfinished_archive.h"
+#include "win/worker_paths.h"
+#include "win32/folder_ops.h"
 
 namespace kvr {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "archive_writer.h"
-#include "progress.h"
-#include "source_folder_scan.h"
-#include "worker_args.h"
-#include "worker_file_system.h"
+#include "core/archive_writer.h"
+#include "win/progress.h"
+#include "win/source_folder_scan.h"
+#include "win/worker_args.h"
+#include "win/worker_file_system.h"
 
 namespace kvr {
 

@@ -1,12 +1,12 @@
-#include "progress.h"
+#include "win/progress.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <charconv>
 
-#include "dialog_items.h"
-#include "message_pump.h"
+#include "win/message_pump.h"
+#include "win32/dialog_items.h"
 
 namespace kvr {
 

@@ -1,10 +1,10 @@
-#include "source_folder_scan.h"
+#include "win/source_folder_scan.h"
 
 #include <windows.h>
 
-#include "folder_listing.h"
-#include "time_stamps.h"
-#include "worker_paths.h"
+#include "win/time_stamps.h"
+#include "win/worker_paths.h"
+#include "win32/folder_listing.h"
 
 namespace kvr {
 

@@ -1,4 +1,4 @@
-#include "time_stamps.h"
+#include "win/time_stamps.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
-#include "unfinished_archive.h"
+#include "win/unfinished_archive.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "archive_format.h"
-#include "folder_ops.h"
-#include "path_text.h"
-#include "unique_handle.h"
+#include "core/archive_format.h"
+#include "win32/folder_ops.h"
+#include "win32/path_text.h"
+#include "win32/unique_handle.h"
 
 namespace kvr {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The arguments every worker export receives, gathered in one record.
+
 #include <windows.h>
 
 namespace kvr {

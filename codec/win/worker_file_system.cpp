@@ -1,8 +1,8 @@
-#include "worker_file_system.h"
+#include "win/worker_file_system.h"
 
-#include "archive_format.h"
-#include "no_follow.h"
-#include "unique_handle.h"
+#include "core/archive_format.h"
+#include "win32/no_follow.h"
+#include "win32/unique_handle.h"
 
 namespace kvr {
 

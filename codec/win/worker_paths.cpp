@@ -1,9 +1,9 @@
-#include "worker_paths.h"
+#include "win/worker_paths.h"
 
 #include <cstring>
 
 #include "kvr_ex.h"
-#include "path_text.h"
+#include "win32/path_text.h"
 
 namespace kvr {
 

@@ -20,7 +20,7 @@
 
 #include "checks.h"
 #include "scenarios.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "wine_path.h"
 
 namespace {

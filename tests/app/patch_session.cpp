@@ -6,7 +6,7 @@
 
 #include "deadline.h"
 #include "patch_archives.h"
-#include "resource_ids.h"
+#include "resources/resource_ids.h"
 #include "window_text.h"
 
 namespace e2e {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "deadline.h"
-#include "process_handles.h"
-#include "resource_ids.h"
+#include "resources/resource_ids.h"
+#include "win32/process_handles.h"
 #include "window_text.h"
 
 namespace e2e {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace e2e {
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "patch_archives.h"
-#include "resource_ids.h"
+#include "resources/resource_ids.h"
 #include "screenshot.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "wine_links.h"
 
 namespace e2e {

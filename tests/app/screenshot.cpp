@@ -4,8 +4,8 @@
 #include <fstream>
 #include <vector>
 
-#include "device_context.h"
-#include "unique_handle.h"
+#include "win32/device_context.h"
+#include "win32/unique_handle.h"
 
 namespace e2e {
 

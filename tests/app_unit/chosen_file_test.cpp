@@ -1,10 +1,10 @@
-#include "chosen_file.h"
+#include "app/chosen_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "path_text.h"
+#include "win32/path_text.h"
 
 namespace {
 

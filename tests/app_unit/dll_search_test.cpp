@@ -1,4 +1,4 @@
-#include "dll_search.h"
+#include "win32/dll_search.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "folder_ops.h"
-#include "shell_temp_tree.h"
+#include "text_files.h"
+#include "win32/folder_ops.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "payload_match.h"
+#include "app/payload_match.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell_temp_tree.h"
+#include "text_files.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ class PayloadMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(PayloadMatchTest, ComparesTheGroupWithTheUnpackedArchive) {
     const MatchCase& c = GetParam();
-    TempTree tree;
-    tree.Write("extract\\WRMKORV2\\other.txt", "another group");
+    TempFolder tree;
+    WriteTextFile(tree, "extract\\WRMKORV2\\other.txt", "another group");
     for (const auto& [path, content] : c.payloads)
-        tree.Write("extract\\WRMKORV1\\" + path, content);
+        WriteTextFile(tree, "extract\\WRMKORV1\\" + path, content);
     for (const auto& [path, content] : c.unpacked)
-        tree.Write("unpack\\WRMKORV1\\" + path, content);
-    CreateDirectoryA(tree.Path("extract\\WRMKORV1").c_str(), nullptr);
-    EXPECT_EQ(PayloadsAlreadyInPlace(tree.Path("extract\\WRMKORV1"), tree.Path("unpack\\WRMKORV1")),
+        WriteTextFile(tree, "unpack\\WRMKORV1\\" + path, content);
+    CreateDirectoryA(tree.text("extract\\WRMKORV1").c_str(), nullptr);
+    EXPECT_EQ(PayloadsAlreadyInPlace(tree.text("extract\\WRMKORV1"), tree.text("unpack\\WRMKORV1")),
               c.alreadyInPlace);
 }
 
@@ -72,23 +72,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, PayloadMatchTest, ::testing::ValuesIn(kCases),
                          });
 
 TEST(PayloadMatch, AGroupThatIsNotThereIsNotInPlace) {
-    TempTree tree;
-    tree.Write("unpack\\WRMKORV1\\config.cpp", "x");
+    TempFolder tree;
+    WriteTextFile(tree, "unpack\\WRMKORV1\\config.cpp", "x");
     EXPECT_FALSE(
-        PayloadsAlreadyInPlace(tree.Path("extract\\WRMKORV1"), tree.Path("unpack\\WRMKORV1")));
+        PayloadsAlreadyInPlace(tree.text("extract\\WRMKORV1"), tree.text("unpack\\WRMKORV1")));
 }
 
 TEST(PayloadMatch, ALargePayloadIsComparedToItsLastByte) {
-    TempTree tree;
+    TempFolder tree;
     std::string big(300'000, 'p');
-    tree.Write("extract\\WRMKORV1\\big.bin", big);
-    tree.Write("unpack\\WRMKORV1\\big.bin", big);
+    WriteTextFile(tree, "extract\\WRMKORV1\\big.bin", big);
+    WriteTextFile(tree, "unpack\\WRMKORV1\\big.bin", big);
     EXPECT_TRUE(
-        PayloadsAlreadyInPlace(tree.Path("extract\\WRMKORV1"), tree.Path("unpack\\WRMKORV1")));
+        PayloadsAlreadyInPlace(tree.text("extract\\WRMKORV1"), tree.text("unpack\\WRMKORV1")));
     big.back() = 'q';
-    tree.Write("unpack\\WRMKORV1\\big.bin", big);
+    WriteTextFile(tree, "unpack\\WRMKORV1\\big.bin", big);
     EXPECT_FALSE(
-        PayloadsAlreadyInPlace(tree.Path("extract\\WRMKORV1"), tree.Path("unpack\\WRMKORV1")));
+        PayloadsAlreadyInPlace(tree.text("extract\\WRMKORV1"), tree.text("unpack\\WRMKORV1")));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "payloads.h"
+#include "app/payloads.h"
 
 #include <windows.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "shell_temp_tree.h"
-#include "time_stamps.h"
-#include "unique_handle.h"
+#include "text_files.h"
+#include "win/time_stamps.h"
+#include "win32/unique_handle.h"
 #include "wine_links.h"
 
 namespace {
@@ -21,8 +21,8 @@ using namespace patcher;
 
 class ExtractRowsTest : public ::testing::Test {
   protected:
-    TempTree tree_;
-    const ManifestRoots roots_{tree_.Root() + "\\", tree_.Root()};
+    TempFolder tree_;
+    const ManifestRoots roots_{tree_.text() + "\\", tree_.text()};
 };
 
 const std::array<ManifestRow, 3> kRows = {{
@@ -37,10 +37,10 @@ const std::array<ManifestRow, 1> kLibraryRow = {
 constexpr const char* kLibraryBytes = "MZ not really a library\n";
 
 // The names of the files at the top of `tree`.
-std::vector<std::string> FileNames(const TempTree& tree) {
+std::vector<std::string> FileNames(const TempFolder& tree) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    const win32::FindHandle listing(FindFirstFileA(tree.Path("*").c_str(), &found));
+    const win32::FindHandle listing(FindFirstFileA(tree.text("*").c_str(), &found));
     if (listing.valid())
         do
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -51,16 +51,16 @@ std::vector<std::string> FileNames(const TempTree& tree) {
 
 TEST_F(ExtractRowsTest, WritesEveryRowCreatingFoldersLevelByLevel) {
     ASSERT_TRUE(ExtractRows(kRows, roots_));
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
               "first payload\n");
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV1\\data\\b.paa")), "second\n");
-    EXPECT_EQ(ReadFileText(tree_.Path("extract\\WRMKORV5\\c.cpp")),
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV1\\data\\b.paa")), "second\n");
+    EXPECT_EQ(ReadFileText(tree_.text("extract\\WRMKORV5\\c.cpp")),
               "third payload, the last row\n");
 }
 
 TEST_F(ExtractRowsTest, NoRootNoRows) {
-    EXPECT_FALSE(ExtractRows(kRows, {"", tree_.Root()}));
-    EXPECT_FALSE(ExtractRows(kRows, {tree_.Path("missing\\"), tree_.Root()}));
+    EXPECT_FALSE(ExtractRows(kRows, {"", tree_.text()}));
+    EXPECT_FALSE(ExtractRows(kRows, {tree_.text("missing\\"), tree_.text()}));
 }
 
 // Whatever stands at a payload's name (the working folder is the run's own, so
@@ -98,46 +98,46 @@ const PlantedCase kPlantedCases[] = {
 TEST_F(ExtractRowsTest, NothingIsWrittenOverOrThroughWhatStandsAtAPayloadsName) {
     for (const PlantedCase& planted : kPlantedCases) {
         SCOPED_TRACE(planted.what);
-        TempTree tree;
-        TempTree elsewhere;
-        elsewhere.Write("victim.txt", "the victim's bytes");
-        const std::string victim = elsewhere.Path("victim.txt");
-        CreateDirectoryA(tree.Path("extract").c_str(), nullptr);
-        CreateDirectoryA(tree.Path("extract\\WRMKORV1").c_str(), nullptr);
-        CreateDirectoryA(tree.Path("extract\\WRMKORV1\\data").c_str(), nullptr);
-        const std::string destination = tree.Path("extract\\WRMKORV1\\data\\b.paa");
+        TempFolder tree;
+        TempFolder elsewhere;
+        WriteTextFile(elsewhere, "victim.txt", "the victim's bytes");
+        const std::string victim = elsewhere.text("victim.txt");
+        CreateDirectoryA(tree.text("extract").c_str(), nullptr);
+        CreateDirectoryA(tree.text("extract\\WRMKORV1").c_str(), nullptr);
+        CreateDirectoryA(tree.text("extract\\WRMKORV1\\data").c_str(), nullptr);
+        const std::string destination = tree.text("extract\\WRMKORV1\\data\\b.paa");
         if (!planted.plant(destination, victim)) {
             // Symbolic links are made from the Unix side: Wine only.
             ADD_FAILURE() << "could not plant " << planted.what;
             continue;
         }
 
-        EXPECT_FALSE(ExtractRows(kRows, {tree.Root() + "\\", tree.Root()}));
+        EXPECT_FALSE(ExtractRows(kRows, {tree.text() + "\\", tree.text()}));
         EXPECT_EQ(ReadFileText(victim), "the victim's bytes");
-        EXPECT_EQ(ReadFileText(tree.Path("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
+        EXPECT_EQ(ReadFileText(tree.text("extract\\WRMCONFIG\\WRMBGM109\\scripts\\a.sqs")),
                   "first payload\n");
-        EXPECT_FALSE(FileExists(tree.Path("extract\\WRMKORV5\\c.cpp")));
+        EXPECT_FALSE(FileExists(tree.text("extract\\WRMKORV5\\c.cpp")));
     }
 }
 
 TEST_F(ExtractRowsTest, ALinkWhereAFolderGoesIsNotWrittenThrough) {
-    TempTree elsewhere;
-    elsewhere.Write("keep.txt", "kept");
-    tree_.Write("extract\\WRMKORV1\\placeholder", "");
-    ASSERT_TRUE(support::MakeUnixLink(elsewhere.Root(), tree_.Path("extract\\WRMKORV1\\data")));
+    TempFolder elsewhere;
+    WriteTextFile(elsewhere, "keep.txt", "kept");
+    WriteTextFile(tree_, "extract\\WRMKORV1\\placeholder", "");
+    ASSERT_TRUE(support::MakeUnixLink(elsewhere.text(), tree_.text("extract\\WRMKORV1\\data")));
 
     EXPECT_FALSE(ExtractRows(kRows, roots_));
-    EXPECT_FALSE(FileExists(elsewhere.Path("b.paa")));
-    EXPECT_EQ(ReadFileText(elsewhere.Path("keep.txt")), "kept");
-    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV5\\c.cpp")));
+    EXPECT_FALSE(FileExists(elsewhere.text("b.paa")));
+    EXPECT_EQ(ReadFileText(elsewhere.text("keep.txt")), "kept");
+    EXPECT_FALSE(FileExists(tree_.text("extract\\WRMKORV5\\c.cpp")));
 }
 
 TEST_F(ExtractRowsTest, ALinkAsTheRootIsRefused) {
-    TempTree elsewhere;
-    const std::string root = tree_.Path("root");
-    ASSERT_TRUE(support::MakeUnixLink(elsewhere.Root(), root));
-    EXPECT_FALSE(ExtractRows(kRows, {root + "\\", tree_.Root()}));
-    EXPECT_FALSE(FileExists(elsewhere.Path("extract")));
+    TempFolder elsewhere;
+    const std::string root = tree_.text("root");
+    ASSERT_TRUE(support::MakeUnixLink(elsewhere.text(), root));
+    EXPECT_FALSE(ExtractRows(kRows, {root + "\\", tree_.text()}));
+    EXPECT_FALSE(FileExists(elsewhere.text("extract")));
 }
 
 // The library in the system folder is rewritten by every run: it takes the place of
@@ -145,15 +145,15 @@ TEST_F(ExtractRowsTest, ALinkAsTheRootIsRefused) {
 TEST_F(ExtractRowsTest, TheLibraryReplacesTheNameNotWhatItLeadsTo) {
     for (const PlantedCase& earlier : kPlantedCases) {
         SCOPED_TRACE(earlier.what);
-        TempTree system;
-        TempTree elsewhere;
-        elsewhere.Write("victim.txt", "the victim's bytes");
-        const std::string library = system.Path("kvr_ex.dll");
-        ASSERT_TRUE(earlier.plant(library, elsewhere.Path("victim.txt")));
+        TempFolder system;
+        TempFolder elsewhere;
+        WriteTextFile(elsewhere, "victim.txt", "the victim's bytes");
+        const std::string library = system.text("kvr_ex.dll");
+        ASSERT_TRUE(earlier.plant(library, elsewhere.text("victim.txt")));
 
-        ASSERT_TRUE(ExtractRows(kLibraryRow, {"", system.Root()}));
+        ASSERT_TRUE(ExtractRows(kLibraryRow, {"", system.text()}));
         EXPECT_EQ(ReadFileText(library), kLibraryBytes);
-        EXPECT_EQ(ReadFileText(elsewhere.Path("victim.txt")), "the victim's bytes");
+        EXPECT_EQ(ReadFileText(elsewhere.text("victim.txt")), "the victim's bytes");
         EXPECT_EQ(FileNames(system), std::vector<std::string>{"kvr_ex.dll"});
     }
 }
@@ -161,16 +161,16 @@ TEST_F(ExtractRowsTest, TheLibraryReplacesTheNameNotWhatItLeadsTo) {
 // A library another program holds open cannot be replaced: the row fails, the
 // earlier copy stays as it was and no fresh copy is left beside it.
 TEST_F(ExtractRowsTest, ALibraryHeldOpenFailsItsRow) {
-    tree_.Write("kvr_ex.dll", "held open");
-    win32::FileHandle held(CreateFileA(tree_.Path("kvr_ex.dll").c_str(),
+    WriteTextFile(tree_, "kvr_ex.dll", "held open");
+    win32::FileHandle held(CreateFileA(tree_.text("kvr_ex.dll").c_str(),
                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
-    const bool extracted = ExtractRows(kLibraryRow, {"", tree_.Root()});
+    const bool extracted = ExtractRows(kLibraryRow, {"", tree_.text()});
     held.reset();
 
     EXPECT_FALSE(extracted);
-    EXPECT_EQ(ReadFileText(tree_.Path("kvr_ex.dll")), "held open");
+    EXPECT_EQ(ReadFileText(tree_.text("kvr_ex.dll")), "held open");
     EXPECT_EQ(FileNames(tree_), std::vector<std::string>{"kvr_ex.dll"});
 }
 
@@ -178,7 +178,7 @@ TEST_F(ExtractRowsTest, MissingResourceFailsWithoutWriting) {
     const std::array<ManifestRow, 1> missing = {
         {{"RCDATA1", "NOSUCHPAYLOAD", ManifestRoot::TemporaryRoot, "extract\\WRMKORV2\\x.sqs"}}};
     EXPECT_FALSE(ExtractRows(missing, roots_));
-    EXPECT_FALSE(FileExists(tree_.Path("extract\\WRMKORV2\\x.sqs")));
+    EXPECT_FALSE(FileExists(tree_.text("extract\\WRMKORV2\\x.sqs")));
 }
 
 // The patch's own time on every file, the library's included, as the stamp the
@@ -189,15 +189,15 @@ TEST(ExtractRowsStamps, GivesEveryFileTheStampGiven) {
     constexpr std::int64_t kStamps[] = {
         1700000000,  // 2023-11-14 22:13:20 UTC
         1700000001, 1120737600, 1120737601, 315619200 /* 1980-01-02 */, 2000000000, 2147483647};
-    TempTree system;
+    TempFolder system;
     for (const std::int64_t stamp : kStamps) {
-        TempTree tree;
-        const ManifestRoots roots{tree.Root() + "\\", system.Root()};
+        TempFolder tree;
+        const ManifestRoots roots{tree.text() + "\\", system.text()};
         ASSERT_TRUE(ExtractRows(kRows, roots, stamp));
         ASSERT_TRUE(ExtractRows(kLibraryRow, roots, stamp));
         for (const std::string& path :
              {roots.temporaryRoot + kRows[0].relativePath,
-              roots.temporaryRoot + kRows[2].relativePath, system.Path("kvr_ex.dll")}) {
+              roots.temporaryRoot + kRows[2].relativePath, system.text("kvr_ex.dll")}) {
             WIN32_FILE_ATTRIBUTE_DATA data{};
             ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
             const double days = kvr::FileTimeToDays(data.ftLastWriteTime, kvr::ZoneBias());
@@ -207,10 +207,10 @@ TEST(ExtractRowsStamps, GivesEveryFileTheStampGiven) {
 }
 
 TEST(SaveResourceToFile, LooksUpTheNameWithoutRegardToLetterCase) {
-    TempTree tree;
+    TempFolder tree;
     ASSERT_TRUE(
-        SaveResourceToFile("DLL", "testlibrary", tree.Root(), "\\library.dll", Existing::Refuse));
-    EXPECT_EQ(ReadFileText(tree.Path("library.dll")), kLibraryBytes);
+        SaveResourceToFile("DLL", "testlibrary", tree.text(), "\\library.dll", Existing::Refuse));
+    EXPECT_EQ(ReadFileText(tree.text("library.dll")), kLibraryBytes);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell_ops.h"
+#include "app/shell_ops.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell_temp_tree.h"
+#include "text_files.h"
 #include "wine_links.h"
 
 namespace {
@@ -16,63 +16,63 @@ namespace {
 using namespace patcher;
 
 TEST(CopyFolder, MergesThePayloadFolderIntoTheUnpackedOne) {
-    TempTree tree;
-    tree.Write("extract\\WRMKORV1\\config.cpp", "patched config");
-    tree.Write("extract\\WRMKORV1\\data\\new.paa", "added texture");
-    tree.Write("unpack\\WRMKORV1\\config.cpp", "old config, longer than the patched one");
-    tree.Write("unpack\\WRMKORV1\\model\\kept.p3d", "untouched model");
+    TempFolder tree;
+    WriteTextFile(tree, "extract\\WRMKORV1\\config.cpp", "patched config");
+    WriteTextFile(tree, "extract\\WRMKORV1\\data\\new.paa", "added texture");
+    WriteTextFile(tree, "unpack\\WRMKORV1\\config.cpp", "old config, longer than the patched one");
+    WriteTextFile(tree, "unpack\\WRMKORV1\\model\\kept.p3d", "untouched model");
 
-    ASSERT_TRUE(CopyFolder(tree.Path("extract\\WRMKORV1"), tree.Path("unpack")));
+    ASSERT_TRUE(CopyFolder(tree.text("extract\\WRMKORV1"), tree.text("unpack")));
 
-    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\config.cpp")), "patched config");
-    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\data\\new.paa")), "added texture");
-    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\model\\kept.p3d")), "untouched model");
-    EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV1\\WRMKORV1")));
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\config.cpp")), "patched config");
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\data\\new.paa")), "added texture");
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\model\\kept.p3d")), "untouched model");
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV1\\WRMKORV1")));
 }
 
 // A payload lands in a new file of its own: a read-only file is replaced, and a file
 // that shares its data with one outside the tree (a hard link) is not written into.
 TEST(CopyFolder, ReplacesFilesInsteadOfWritingIntoThem) {
-    TempTree tree;
-    tree.Write("extract\\WRMKORV1\\config.cpp", "patched config");
-    tree.Write("extract\\WRMKORV1\\readme.txt", "patched readme");
-    tree.Write("outside.txt", "not the patcher's");
-    tree.Write("unpack\\WRMKORV1\\readme.txt", "old readme");
-    ASSERT_TRUE(SetFileAttributesA(tree.Path("unpack\\WRMKORV1\\readme.txt").c_str(),
+    TempFolder tree;
+    WriteTextFile(tree, "extract\\WRMKORV1\\config.cpp", "patched config");
+    WriteTextFile(tree, "extract\\WRMKORV1\\readme.txt", "patched readme");
+    WriteTextFile(tree, "outside.txt", "not the patcher's");
+    WriteTextFile(tree, "unpack\\WRMKORV1\\readme.txt", "old readme");
+    ASSERT_TRUE(SetFileAttributesA(tree.text("unpack\\WRMKORV1\\readme.txt").c_str(),
                                    FILE_ATTRIBUTE_READONLY));
-    ASSERT_TRUE(CreateHardLinkA(tree.Path("unpack\\WRMKORV1\\config.cpp").c_str(),
-                                tree.Path("outside.txt").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA(tree.text("unpack\\WRMKORV1\\config.cpp").c_str(),
+                                tree.text("outside.txt").c_str(), nullptr));
 
-    ASSERT_TRUE(CopyFolder(tree.Path("extract\\WRMKORV1"), tree.Path("unpack")));
+    ASSERT_TRUE(CopyFolder(tree.text("extract\\WRMKORV1"), tree.text("unpack")));
 
-    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\config.cpp")), "patched config");
-    EXPECT_EQ(ReadFileText(tree.Path("unpack\\WRMKORV1\\readme.txt")), "patched readme");
-    EXPECT_EQ(ReadFileText(tree.Path("outside.txt")), "not the patcher's");
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\config.cpp")), "patched config");
+    EXPECT_EQ(ReadFileText(tree.text("unpack\\WRMKORV1\\readme.txt")), "patched readme");
+    EXPECT_EQ(ReadFileText(tree.text("outside.txt")), "not the patcher's");
 }
 
 TEST(CopyFolder, MissingSourceIsAFailure) {
-    TempTree tree;
-    tree.Write("unpack\\WRMKORV2\\config.cpp", "x");
-    EXPECT_FALSE(CopyFolder(tree.Path("extract\\WRMKORV2"), tree.Path("unpack")));
+    TempFolder tree;
+    WriteTextFile(tree, "unpack\\WRMKORV2\\config.cpp", "x");
+    EXPECT_FALSE(CopyFolder(tree.text("extract\\WRMKORV2"), tree.text("unpack")));
 }
 
 TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
-    TempTree tree;
-    tree.Write("unpack\\WRMKORV3\\data\\a.paa", "a");
-    tree.Write("unpack\\WRMKORV3\\config.cpp", "b");
-    DeleteFolder(tree.Path("unpack\\WRMKORV3"));
-    EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV3")));
-    EXPECT_TRUE(FileExists(tree.Path("unpack")));
+    TempFolder tree;
+    WriteTextFile(tree, "unpack\\WRMKORV3\\data\\a.paa", "a");
+    WriteTextFile(tree, "unpack\\WRMKORV3\\config.cpp", "b");
+    DeleteFolder(tree.text("unpack\\WRMKORV3"));
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV3")));
+    EXPECT_TRUE(FileExists(tree.text("unpack")));
 
     // Read-only and hidden files go too.
-    tree.Write("unpack\\WRMKORV5\\locked.paa", "c");
-    ASSERT_TRUE(SetFileAttributesA(tree.Path("unpack\\WRMKORV5\\locked.paa").c_str(),
+    WriteTextFile(tree, "unpack\\WRMKORV5\\locked.paa", "c");
+    ASSERT_TRUE(SetFileAttributesA(tree.text("unpack\\WRMKORV5\\locked.paa").c_str(),
                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    DeleteFolder(tree.Path("unpack\\WRMKORV5"));
-    EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV5")));
+    DeleteFolder(tree.text("unpack\\WRMKORV5"));
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV5")));
 
-    DeleteFolder(tree.Path("no such folder"));
-    EXPECT_TRUE(FileExists(tree.Root()));
+    DeleteFolder(tree.text("no such folder"));
+    EXPECT_TRUE(FileExists(tree.text()));
 }
 
 // What a program of the same user can plant in the folders the elevated patcher
@@ -83,21 +83,22 @@ TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
 // stays; that it goes, as it does on Windows, only real Windows shows.
 struct PlantCase {
     const char* what;
-    std::function<bool(const TempTree&)> plant;
+    std::function<bool(const TempFolder&)> plant;
 };
 
 class DeleteFolderPlants : public ::testing::TestWithParam<PlantCase> {};
 
-bool Link(const TempTree& tree, const char* target, const char* link) {
-    return support::MakeUnixLink(tree.Path(target), tree.Path(link));
+bool Link(const TempFolder& tree, const char* target, const char* link) {
+    return support::MakeUnixLink(tree.text(target), tree.text(link));
 }
 
 // "．．＼．．＼victim.txt" in unpack\WRMKORV3, which best fit would read as
 // "..\..\victim.txt"; hidden, so that a removal sets its attributes first.
-bool Decoy(const TempTree& tree) {
+bool Decoy(const TempFolder& tree) {
     const std::wstring folder = L"\\unpack\\WRMKORV3\\";
     const std::wstring name = L"\xFF0E\xFF0E\xFF3C\xFF0E\xFF0E\xFF3Cvictim.txt";
-    std::wstring root(tree.Root().begin(), tree.Root().end());  // an ASCII path
+    const std::string rootText = tree.text();
+    std::wstring root(rootText.begin(), rootText.end());  // an ASCII path
     const std::wstring path = root + folder + name;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -108,46 +109,47 @@ bool Decoy(const TempTree& tree) {
 }
 
 TEST_P(DeleteFolderPlants, NeverRemovesWhatALinkLeadsTo) {
-    TempTree tree;
-    if (support::UnixPathOf(tree.Root()).empty())
+    TempFolder tree;
+    if (support::UnixPathOf(tree.text()).empty())
         GTEST_SKIP() << "links are planted from the Unix side, under Wine only";
-    tree.Write("victim\\keep.txt", "keep");
-    tree.Write("victim.txt", "victim");
-    tree.Write("unpack\\WRMKORV3\\config.cpp", "b");
-    tree.Write("unpack\\WRMKORV3\\data\\a.paa", "a");
+    WriteTextFile(tree, "victim\\keep.txt", "keep");
+    WriteTextFile(tree, "victim.txt", "victim");
+    WriteTextFile(tree, "unpack\\WRMKORV3\\config.cpp", "b");
+    WriteTextFile(tree, "unpack\\WRMKORV3\\data\\a.paa", "a");
     ASSERT_TRUE(GetParam().plant(tree));
-    SetFileAttributesA(tree.Path("victim.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(tree.text("victim.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
-    DeleteFolder(tree.Path("unpack\\WRMKORV3"));
-    EXPECT_EQ(ReadFileText(tree.Path("victim\\keep.txt")), "keep");
-    EXPECT_EQ(ReadFileText(tree.Path("victim.txt")), "victim");
-    EXPECT_TRUE(GetFileAttributesA(tree.Path("victim.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(FileExists(tree.Path("unpack\\WRMKORV3\\data\\a.paa")));
+    DeleteFolder(tree.text("unpack\\WRMKORV3"));
+    EXPECT_EQ(ReadFileText(tree.text("victim\\keep.txt")), "keep");
+    EXPECT_EQ(ReadFileText(tree.text("victim.txt")), "victim");
+    EXPECT_TRUE(GetFileAttributesA(tree.text("victim.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV3\\data\\a.paa")));
     // The links themselves go from the Unix side, before the tree's own removal.
-    support::RemoveUnixTree(tree.Root());
+    support::RemoveUnixTree(tree.text());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Plants, DeleteFolderPlants,
     ::testing::Values(
-        PlantCase{
-            "folder link inside",
-            [](const TempTree& tree) { return Link(tree, "victim", "unpack\\WRMKORV3\\linked"); }},
+        PlantCase{"folder link inside",
+                  [](const TempFolder& tree) {
+                      return Link(tree, "victim", "unpack\\WRMKORV3\\linked");
+                  }},
         PlantCase{"the folder itself a link",
-                  [](const TempTree& tree) {
-                      DeleteFolder(tree.Path("unpack\\WRMKORV3"));
+                  [](const TempFolder& tree) {
+                      DeleteFolder(tree.text("unpack\\WRMKORV3"));
                       return Link(tree, "victim", "unpack\\WRMKORV3");
                   }},
         PlantCase{"file link inside",
-                  [](const TempTree& tree) {
+                  [](const TempFolder& tree) {
                       return Link(tree, "victim.txt", "unpack\\WRMKORV3\\data\\linked.txt");
                   }},
         PlantCase{"hard link inside",
-                  [](const TempTree& tree) {
-                      return CreateHardLinkA(tree.Path("unpack\\WRMKORV3\\hard.txt").c_str(),
-                                             tree.Path("victim.txt").c_str(), nullptr) != FALSE;
+                  [](const TempFolder& tree) {
+                      return CreateHardLinkA(tree.text("unpack\\WRMKORV3\\hard.txt").c_str(),
+                                             tree.text("victim.txt").c_str(), nullptr) != FALSE;
                   }},
-        PlantCase{"fullwidth decoy", [](const TempTree& tree) { return Decoy(tree); }}),
+        PlantCase{"fullwidth decoy", [](const TempFolder& tree) { return Decoy(tree); }}),
     [](const auto& test) {
         std::string name;
         for (const char c : std::string(test.param.what))

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "app/folders.h"
 
 #include <aclapi.h>
 #include <windows.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "admin_folder.h"
-#include "shell_temp_tree.h"
+#include "text_files.h"
+#include "win32/admin_folder.h"
 #include "wine_links.h"
 
 namespace {
@@ -163,27 +163,27 @@ TEST(AdminOnlyFolder, RandomNamesDiffer) {
 }
 
 TEST(AdminOnlyFolder, IsNotMadeInALinkedParent) {
-    TempTree tree;
-    TempTree elsewhere;
-    ASSERT_TRUE(support::MakeUnixLink(elsewhere.Root(), tree.Path("parent")));
-    const win32::AdminOnlyFolder folder(tree.Path("parent"), "PboPatcher-");
+    TempFolder tree;
+    TempFolder elsewhere;
+    ASSERT_TRUE(support::MakeUnixLink(elsewhere.text(), tree.text("parent")));
+    const win32::AdminOnlyFolder folder(tree.text("parent"), "PboPatcher-");
     EXPECT_FALSE(folder.made());
     EXPECT_EQ(folder.path(), "");
     WIN32_FIND_DATAA found;
-    const win32::FindHandle listing(FindFirstFileA(elsewhere.Path("PboPatcher-*").c_str(), &found));
+    const win32::FindHandle listing(FindFirstFileA(elsewhere.text("PboPatcher-*").c_str(), &found));
     EXPECT_FALSE(listing.valid());
 }
 
 // A folder the run could not empty is left in place, silently, as a failed delete
 // of the run's own is.
 TEST(AdminOnlyFolder, IsLeftInPlaceWhenNotEmpty) {
-    TempTree tree;
+    TempFolder tree;
     std::string path;
     {
-        const win32::AdminOnlyFolder folder(tree.Root(), "PboPatcher-");
+        const win32::AdminOnlyFolder folder(tree.text(), "PboPatcher-");
         ASSERT_TRUE(folder.made());
         path = folder.path();
-        tree.Write(path.substr(tree.Root().size() + 1) + "\\left.txt", "left");
+        WriteTextFile(tree, path.substr(tree.text().size() + 1) + "\\left.txt", "left");
     }
     EXPECT_EQ(ReadFileText(path + "\\left.txt"), "left");
 }

@@ -6,15 +6,15 @@
 #include <functional>
 
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-Bytes Pack(const TempDir& dir, const std::string& contents) {
+Bytes Pack(const TempFolder& dir, const std::string& contents) {
     WriteFile(dir / "src" / "f.txt", support::corpus::FromString(contents), 1120737600);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "out.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -22,7 +22,7 @@ Bytes Pack(const TempDir& dir, const std::string& contents) {
 }
 
 TEST(Backup, EachPackKeepsThePreviousArchive) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes first = Pack(dir, "first");
     EXPECT_FALSE(fs::exists(dir / "out.pbo.bak"));
     const Bytes second = Pack(dir, "second version");
@@ -35,7 +35,7 @@ TEST(Backup, EachPackKeepsThePreviousArchive) {
 }
 
 TEST(Backup, AnOlderBackupStaysWhenThereIsNoArchive) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "out.pbo.bak", support::corpus::FromString("older"), 0);
     Pack(dir, "new");
     EXPECT_EQ(ReadFile(dir / "out.pbo.bak"), support::corpus::FromString("older"));
@@ -57,7 +57,7 @@ class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, LeavesArchiveAndBackupUntouched) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "fine.txt", support::corpus::FromString("fine"), 0);
     c.makeTree(dir / "src");
     WriteFile(dir / "out" / "a.pbo", support::corpus::FromString("archive"), 0);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(Refusal, ArchivePathThatIsAFolderIsNotMovedAside) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "f.txt", support::corpus::FromString("x"), 0);
     WriteFile(dir / "out.pbo" / "inside.txt", support::corpus::FromString("keep"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "out.pbo").string()});
@@ -102,7 +102,7 @@ TEST(Refusal, ArchivePathThatIsAFolderIsNotMovedAside) {
 }
 
 TEST(Refusal, ArchiveInAMissingFolderLeavesNothing) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "f.txt", support::corpus::FromString("x"), 0);
     const auto run =
         RunTool({"pack", (dir / "src").string(), (dir / "missing" / "out.pbo").string()});

@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -41,7 +41,7 @@ class EveryReader : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(EveryReader, AgreesOnDamage) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto archive = (dir / "x.pbo").string();
     WriteFile(archive, c.make(), 0);
     for (const char* command : {"list", "info", "verify", "unpack"}) {
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(Info, ShowsOnlyTheBytesOfAProductBlockCutShort) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "x.pbo", MarkInShortFile(), 0);
     const auto run = RunTool({"info", (dir / "x.pbo").string()});
     EXPECT_EQ(run.exitCode, 1) << run.err;

@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "three_entry_sample.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -39,7 +39,7 @@ class Truncated : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(Truncated, IsReportedAsDamage) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const Sample sample = MakeSample(c.stored);
     const std::size_t cut = c.cutAt(sample);
     ASSERT_LT(cut, sample.image.size());
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(BadChecksum, IsNamedAndNeverWrittenUnderItsOwnName) {
-    TempDir dir;
+    TempFolder dir;
     Sample sample = MakeSample(false);
     sample.image.back() ^= 0x40;  // the high byte of d.txt's checksum
     const auto archive = (dir / "bad.pbo").string();
@@ -125,7 +125,7 @@ TEST(BadChecksum, IsNamedAndNeverWrittenUnderItsOwnName) {
 
 // An archive cut inside a stored entry: the part that is there is not the file.
 TEST(CutStoredEntry, IsNeverWrittenUnderItsOwnName) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes raw = support::corpus::BinaryLike(50000, 9);
     const std::vector<core::PackItem> items = {{"a.txt", support::corpus::FromString("abc"), 5},
                                                {"raw.bin", raw, 7}};
@@ -145,7 +145,7 @@ TEST(CutStoredEntry, IsNeverWrittenUnderItsOwnName) {
 }
 
 TEST(UnsafeNames, AreSkippedAndNothingIsWrittenOutside) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes x = support::corpus::FromString("x");
     const std::vector<std::string> unsafe = {"..\\up.txt",           "\\root.txt", "C:\\drive.txt",
                                              "sub\\..\\..\\esc.txt", "CON",        "a\\nul.txt"};

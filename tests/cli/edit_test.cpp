@@ -10,12 +10,12 @@
 #include <functional>
 #include <thread>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
+#include "core/entry_data.h"
 #include "corpus.h"
-#include "entry_data.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -57,7 +57,7 @@ class EditMatchesFullPack : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditMatchesFullPack, ByteForByte) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const fs::path src = dir / "src";
     WriteStartTree(src);
     const std::string archive = (dir / "a.pbo").string();
@@ -210,7 +210,7 @@ void ExpectSameEntry(const Entry& a, const Entry& b) {
 // a reserved field set, as another tool might write: the kept entries come through
 // unchanged and in their order, a replaced one keeps its place, a new one goes last.
 TEST(Edit, KeptEntriesAreCopiedAsTheyStand) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<core::EntryRecord> records(3);
     const Bytes zContents = FromString("zed, stored");
     const Bytes bContents = support::corpus::Text(3000, 4);
@@ -254,7 +254,7 @@ TEST(Edit, KeptEntriesAreCopiedAsTheyStand) {
 
 // What an edit that is refused or fails must leave: the archive and its backup
 // as they were, and no temporary file.
-void ExpectUntouched(const TempDir& dir, const Bytes& archive) {
+void ExpectUntouched(const TempFolder& dir, const Bytes& archive) {
     EXPECT_EQ(ReadFile(dir / "out" / "a.pbo"), archive);
     EXPECT_EQ(ReadFile(dir / "out" / "a.pbo.bak"), FromString("older backup"));
     EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{"a.pbo", "a.pbo.bak"}));
@@ -277,7 +277,7 @@ class EditRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(EditRefused, LeavesArchiveAndBackupAsTheyWere) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteStartTree(dir / "src");
     WriteFile(dir / "out" / "a.pbo.bak", FromString("older backup"), kOld);
     RunOk({"pack", "--quiet", "--no-backup", (dir / "src").string(),
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(Edit, TwoEntriesOfOneNameAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes image =
         core::BuildArchive(std::vector<core::PackItem>{{"a.txt", FromString("one"), kOld},
                                                        {"a.txt", FromString("two"), kOld}},
@@ -368,7 +368,7 @@ TEST(Edit, TwoEntriesOfOneNameAreRefused) {
 }
 
 TEST(Edit, BackupRule) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", FromString("a"), kOld);
     WriteFile(dir / "src" / "b.txt", FromString("b"), kOld);
     RunOk({"pack", (dir / "src").string(), (dir / "a.pbo").string()});
@@ -387,7 +387,7 @@ TEST(Edit, BackupRule) {
 }
 
 TEST(Edit, InterruptedEditLeavesArchiveAndBackupAsTheyWere) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "kept.bin", support::corpus::Random(8 << 20, 1), kOld);
     WriteFile(dir / "out" / "a.pbo.bak", FromString("older backup"), kOld);
     RunOk({"pack", "--plain", "--quiet", "--no-backup", (dir / "src").string(),

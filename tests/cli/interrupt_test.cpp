@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -43,7 +43,7 @@ AfterBar SplitAfterBar(const std::string& err) {
 class Interrupt : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interrupt, RemovesTheTemporaryArchiveAndClearsTheBar) {
-    TempDir dir;
+    TempFolder dir;
     // Content the encoder takes about a second for on one thread, so that the signal
     // comes while the archive is being written.
     for (const char* name : {"a.bin", "b.bin", "c.bin"})
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
 // An interrupted unpack stops between files: every file it wrote is whole, and
 // the file it was expanding is not there at all.
 TEST(Interrupt, OfAnUnpackLeavesOnlyWholeFiles) {
-    TempDir dir;
+    TempFolder dir;
     std::vector<core::PackItem> items;
     std::vector<Bytes> contents;
     for (int i = 0; i < 8; ++i)
@@ -120,7 +120,7 @@ class NarrowTerminal : public ::testing::TestWithParam<int> {};
 
 TEST_P(NarrowTerminal, BarFitsOnOneLine) {
     const int columns = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.bin", support::corpus::Random(4 << 20, 1), 0);
     RunSetup setup;
     setup.env = {"COLUMNS=" + std::to_string(columns)};
@@ -140,7 +140,7 @@ TEST_P(NarrowTerminal, BarFitsOnOneLine) {
 INSTANTIATE_TEST_SUITE_P(Columns, NarrowTerminal, ::testing::Values(12, 30, 47, 80));
 
 TEST(Messages, StartOnALineOfTheirOwn) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.bin", support::corpus::Random(4 << 20, 2), 0);
     RunSetup setup;
     setup.env = {"COLUMNS=60"};

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -44,7 +44,7 @@ class SizeLimit : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeLimit, HoldsOrIsRefusedWithTheReason) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     if (!MakeSparseFile(dir / "src" / "big.bin", c.size))
         GTEST_SKIP() << "this file system cannot make sparse files";
     WriteFile(dir / "src" / "small.txt", support::corpus::FromString("after"), 1000000000);

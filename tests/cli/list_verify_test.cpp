@@ -6,12 +6,12 @@
 
 #include <map>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
+#include "core/little_endian.h"
 #include "corpus.h"
-#include "little_endian.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -27,7 +27,7 @@ Bytes Sample(core::PackMethod method) {
 }
 
 TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Stored), 0);
     const auto run = RunTool({"list", (dir / "a.pbo").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -39,7 +39,7 @@ TEST(List, ShowsAHeaderAlignedColumnsAndTotals) {
 }
 
 TEST(List, PadsNamesByCharactersAndCountsOneEntry) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes x = support::corpus::FromString("x");
     WriteFile(dir / "a.pbo",
               BuildArchive(std::vector<core::PackItem>{{"\xc3\xa4\xc3\xa4\xc3\xa4.txt", x, 0}},
@@ -55,7 +55,7 @@ TEST(List, PadsNamesByCharactersAndCountsOneEntry) {
 }
 
 TEST(List, PorcelainAndJsonAreForScripts) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
     const auto porcelain = RunTool({"list", "--porcelain", (dir / "a.pbo").string()});
     EXPECT_EQ(porcelain.out.substr(0, porcelain.out.find('\n')),
@@ -73,7 +73,7 @@ TEST(List, PorcelainAndJsonAreForScripts) {
 }
 
 TEST(List, EscapesControlBytesInNames) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes x = support::corpus::FromString("x");
     WriteFile(dir / "a.pbo",
               core::BuildArchive(std::vector<core::PackItem>{{"evil\x1b[2Jname\n.txt", x, 0}},
@@ -112,7 +112,7 @@ TEST(List, JsonNamesReadBackAsTheirBytes) {
          R"("a\ufffd\ufffdb", "nameHex": "61c0af62", "method")"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         const Bytes x = support::corpus::FromString("x");
         WriteFile(dir / "a.pbo",
                   core::BuildArchive(std::vector<core::PackItem>{{c.name, x, 0}},
@@ -128,7 +128,7 @@ TEST(List, JsonNamesReadBackAsTheirBytes) {
 }
 
 TEST(List, JsonOfSeveralArchivesStaysValidWhenOneIsMissing) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Stored), 0);
     const auto run = RunTool({"list", "--json", (dir / "missing.pbo").string(),
                               (dir / "a.pbo").string(), (dir / "missing2.pbo").string()});
@@ -154,7 +154,7 @@ class CorruptDataSize : public ::testing::TestWithParam<SizeFieldCase> {};
 
 TEST_P(CorruptDataSize, IsReportedByListAndVerify) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     Bytes image = Sample(core::PackMethod::Compressed);
     core::Header header;
     ASSERT_EQ(core::ParseHeader(image, header), core::HeaderStatus::Ok);
@@ -216,7 +216,7 @@ TEST_P(ReadOnThreads, ReportsWhatAReadingInTurnFinds) {
     for (auto e = header.entries.rbegin(); e != header.entries.rend(); ++e)
         starts.insert(starts.begin(), starts.front() - static_cast<std::size_t>(e->dataSize));
     c.damage(image, core::DataSizeFieldOffsets(header.entries), starts);
-    TempDir dir;
+    TempFolder dir;
     const std::string archive = (dir / "a.pbo").string();
     WriteFile(archive, image, 0);
 
@@ -299,7 +299,7 @@ class NotAnArchive : public ::testing::TestWithParam<NotArchiveCase> {};
 
 TEST_P(NotAnArchive, IsCalledSo) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "x.pbo", c.contents, 0);
     for (const char* command : {"list", "verify", "info"}) {
         const auto run = RunTool({command, (dir / "x.pbo").string()});
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(List, ToAFullDeviceFails) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
     RunSetup full;
     full.stdoutPath = "/dev/full";
@@ -331,7 +331,7 @@ TEST(List, ToAFullDeviceFails) {
 }
 
 TEST(Verify, ReportsNamesThatCannotBeFiles) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes x = support::corpus::FromString("x");
     WriteFile(
         dir / "a.pbo",
@@ -345,7 +345,7 @@ TEST(Verify, ReportsNamesThatCannotBeFiles) {
 }
 
 TEST(SeveralArchives, AreListedAndVerifiedInTurn) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", Sample(core::PackMethod::Compressed), 0);
     WriteFile(dir / "b.pbo", Sample(core::PackMethod::Stored), 0);
     Bytes bad = Sample(core::PackMethod::Compressed);
@@ -406,7 +406,7 @@ TEST(Diff, NamesWhatWasAddedRemovedAndChanged) {
          "+ A.txt\n- a.txt\n1 added, 1 removed, 0 changed\n"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "a.pbo", BuildArchive(before, core::PackMethod::Compressed), 0);
         WriteFile(dir / "b.pbo", BuildArchive(c.after, c.method), 0);
         const auto run = RunTool({"diff", (dir / "a.pbo").string(), (dir / "b.pbo").string()});
@@ -423,7 +423,7 @@ TEST(Diff, ComparesLargeEntriesAsTheyStream) {
     lastChanged.back() ^= 1;
     Bytes firstChanged = big;
     firstChanged.front() ^= 1;
-    TempDir dir;
+    TempFolder dir;
     const std::vector<core::PackItem> before{{"big.bin", big, 0}, {"z.txt", big, 0}};
     WriteFile(dir / "a.pbo", BuildArchive(before, core::PackMethod::Compressed), 0);
     WriteFile(dir / "same.pbo", BuildArchive(before, core::PackMethod::Stored), 0);
@@ -442,7 +442,7 @@ TEST(Diff, ComparesLargeEntriesAsTheyStream) {
 }
 
 TEST(Diff, ADamagedArchiveIsReportedNotCompared) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes image = Sample(core::PackMethod::Compressed);
     WriteFile(dir / "a.pbo", image, 0);
     WriteFile(dir / "cut.pbo", Bytes(image.begin(), image.end() - 10), 0);

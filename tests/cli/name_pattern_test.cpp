@@ -1,6 +1,6 @@
 // The one rule for exclude patterns, ignore-file lines and unpack's selection.
 
-#include "name_pattern.h"
+#include "disk/name_pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "three_entry_sample.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -68,7 +68,7 @@ class NotAnArchiveForEveryCommand : public ::testing::TestWithParam<NotArchiveFi
 
 TEST_P(NotAnArchiveForEveryCommand, IsToldInOneMessage) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto archive = (dir / "x.pbo").string();
     WriteFile(archive, c.contents, 0);
     for (const auto& args : ReadingCommands(archive, dir / "out")) {
@@ -141,7 +141,7 @@ class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedArchive, IsNeverCalledNotAnArchive) {
     for (const bool stored : {false, true}) {
-        TempDir dir;
+        TempFolder dir;
         Sample sample = MakeSample(stored);
         GetParam().damage(sample);
         const auto archive = (dir / "x.pbo").string();
@@ -180,7 +180,7 @@ class CutArchive : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(CutArchive, GetsOneMessagePerCommand) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const Sample sample = MakeSample(c.stored);
     const std::size_t cut = c.cutAt(sample);
     ASSERT_LT(cut, sample.image.size());
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Output to a full device: the system's reason, once, and exit 2; big enough that
 // the writes fail past the C library's buffer as well as in it.
 TEST(StandardOutputToAFullDevice, GivesTheReasonOnce) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes big = support::corpus::Text(3 << 20, 5);
     WriteFile(dir / "src" / "a.txt", big, 0);
     WriteFile(dir / "src" / "d.txt", support::corpus::FromString("abc"), 0);

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ordered_jobs.h"
+#include "archive/ordered_jobs.h"
 
 namespace pbo {
 namespace {

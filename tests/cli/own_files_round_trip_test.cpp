@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -30,7 +30,7 @@ class OwnNames : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(OwnNames, RoundTripByteForByte) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     std::vector<Bytes> contents;
     for (std::size_t i = 0; i < c.names.size(); ++i)
         contents.push_back(support::corpus::FromString("*.txt\n" + std::to_string(i)));
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(OwnNames, AFileAndItsEscapedTwinAreRefused) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     WriteFile(dir / "src" / ".pbo-entry-a.txt", support::corpus::FromString("b"), 0);
     const auto pack = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});

@@ -10,11 +10,11 @@
 #include <functional>
 #include <sstream>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -38,7 +38,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::Text(2000, 1), 0);
     WriteFile(dir / "src" / "self.pbo.1234abcd.tmp", support::corpus::FromString("litter"), 0);
     const std::string archive = (dir / "src" / "self.pbo").string();
@@ -51,7 +51,7 @@ TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
 }
 
 TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -61,7 +61,7 @@ TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
 }
 
 TEST(LeftOut, IsSaidInOneLineOrOneLineEachWhenVerbose) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     fs::create_directories(dir / "src" / "empty1");
     fs::create_directories(dir / "src" / "sub" / "empty2");
@@ -86,7 +86,7 @@ TEST(LeftOut, IsSaidInOneLineOrOneLineEachWhenVerbose) {
 }
 
 TEST(SourceThatIsAFile, IsNamedAsAFile) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "file.txt", support::corpus::FromString("a"), 0);
     const auto run = RunTool({"pack", (dir / "file.txt").string(), (dir / "o.pbo").string()});
     EXPECT_EQ(run.exitCode, 2);
@@ -96,7 +96,7 @@ TEST(SourceThatIsAFile, IsNamedAsAFile) {
 
 // An empty word where a name must stand is refused by name, never a crash.
 TEST(EmptyNames, AreRefused) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
     const auto archive = (dir / "o.pbo").string();
     const std::vector<std::vector<std::string>> commands = {{"pack", (dir / "src").string(), ""},
@@ -128,7 +128,7 @@ class BadName : public ::testing::TestWithParam<BadNameCase> {};
 // Refused: an archive with such an entry could never be unpacked whole.
 TEST_P(BadName, IsRefusedWithItsReason) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "fine.txt", support::corpus::FromString("a"), 0);
     WriteFile(dir / "src" / "sub" / c.fileName, support::corpus::FromString("b"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "Index.html", support::corpus::FromString("upper"), 0);
     WriteFile(dir / "src" / "index.html", support::corpus::FromString("lower"), 0);
     const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -180,7 +180,7 @@ TEST(CaseClash, IsWarnedAboutBeyondAscii) {
         {"\xc3\x84.txt", "\xc3\x85.txt", false},  // Ä Å
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "src" / c.a, support::corpus::FromString("a"), 0);
         WriteFile(dir / "src" / c.b, support::corpus::FromString("b"), 0);
         const auto run = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
@@ -192,7 +192,7 @@ TEST(CaseClash, IsWarnedAboutBeyondAscii) {
 }
 
 TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "future.txt", support::corpus::FromString("a"), 0);
     const std::chrono::sys_seconds year2040{std::chrono::seconds{2208988800}};
     fs::last_write_time(dir / "src" / "future.txt", std::chrono::file_clock::from_sys(year2040));
@@ -203,7 +203,7 @@ TEST(TimeAfter2038, IsWarnedAboutAndHeldAtTheLimit) {
 }
 
 TEST(WriteErrors, NameTheArchiveAndTheSystemsReason) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::Random(50000, 1), 0);
     WriteFile(dir / "notafolder", support::corpus::FromString("x"), 0);
     const auto create =
@@ -225,7 +225,7 @@ TEST(WriteErrors, NameTheArchiveAndTheSystemsReason) {
 }
 
 TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* name : {"a.txt", "a.bak", "sub/b.bak", "sub/keep.txt", ".git/config",
                              "docs/x.md", "docs/deep/y.md", "tmp/t.txt"})
         WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
@@ -239,7 +239,7 @@ TEST(Excludes, LeaveOutWhatOptionsAndTheIgnoreFileMatch) {
 }
 
 TEST(Excludes, FolderPatternsTopLevelDoubleStarsAndOddNames) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* name :
          {"a.txt", "top.bak", "x/deep.bak", "sub/s.txt", "a/.git/config", "keep/sub.txt"})
         WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
@@ -253,7 +253,7 @@ TEST(Excludes, FolderPatternsTopLevelDoubleStarsAndOddNames) {
 }
 
 TEST(UnpackSelection, AFolderNameSelectsEverythingUnderIt) {
-    TempDir dir;
+    TempFolder dir;
     for (const char* name :
          {"config.cpp", "scripts/init.sqs", "scripts/ai/think.sqs", "scriptsx/no.sqs"})
         WriteFile(dir / "src" / name, support::corpus::FromString(name), 0);
@@ -267,7 +267,7 @@ TEST(UnpackSelection, AFolderNameSelectsEverythingUnderIt) {
 
 // As cat finds an entry: letter case is ignored beyond ASCII too.
 TEST(UnpackSelection, IgnoresLetterCaseBeyondAscii) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "über" / "ärger.txt", support::corpus::FromString("a"), 0);
     WriteFile(dir / "src" / "other.txt", support::corpus::FromString("o"), 0);
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
@@ -285,7 +285,7 @@ TEST(UnpackSelection, IgnoresLetterCaseBeyondAscii) {
 // A file where the folder to unpack into must go, the archive itself above all,
 // is named as what it is before anything is read or written.
 TEST(UnpackFolder, ThatIsAFileIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     const auto archive = (dir / "a.pbo").string();
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive}).exitCode, 0);
@@ -303,7 +303,7 @@ TEST(UnpackFolder, ThatIsAFileIsRefused) {
 }
 
 TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     fs::create_directories(dir / "mods");
     ASSERT_EQ(
@@ -322,7 +322,7 @@ TEST(UnpackFolder, DefaultsToTheArchivesNameInTheCurrentFolder) {
 }
 
 TEST(StandardStreams, DashIsStandardInputOrOutput) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "src" / "sub" / "b.txt", support::corpus::Text(3000, 2), 0);
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "file.pbo").string()}).exitCode, 0);
@@ -353,7 +353,7 @@ TEST(StandardStreams, DashIsStandardInputOrOutput) {
 
 // Nothing to pack is sound, an archive of no entries, but seldom meant: said.
 TEST(NothingToPack, IsWarnedAboutAndGivesAnEmptyArchive) {
-    TempDir dir;
+    TempFolder dir;
     fs::create_directories(dir / "empty");
     WriteFile(dir / "all_excluded" / "a.bak", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "all_excluded" / "sub" / "b.bak", support::corpus::FromString("abc"), 0);
@@ -384,7 +384,7 @@ TEST(StandardStreams, ATerminalIsNeitherReadNorWritten) {
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     RunSetup typing;
     typing.stdinPath = ptsname(terminal);
@@ -406,7 +406,7 @@ TEST(StandardStreams, ATerminalIsNeitherReadNorWritten) {
 }
 
 TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "src" / "b.bak", support::corpus::FromString("abc"), 0);
     fs::create_symlink(dir / "nowhere", dir / "src" / "dangling");
@@ -420,7 +420,7 @@ TEST(DryRun, ListsWhatWouldBePackedAndWritesNothing) {
 }
 
 TEST(NoBackup, ReplacesTheArchiveAndLeavesNoBackup) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "o.pbo", support::corpus::FromString("old archive"), 0);
     const auto run =
@@ -431,7 +431,7 @@ TEST(NoBackup, ReplacesTheArchiveAndLeavesNoBackup) {
 }
 
 TEST(Auto, StoresWhatWouldNotShrinkAndStaysReadable) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes noise = support::corpus::Random(20000, 3), text = support::corpus::Text(20000, 4);
     WriteFile(dir / "src" / "noise.gz", noise, 7);
     WriteFile(dir / "src" / "text.txt", text, 8);
@@ -469,7 +469,7 @@ Bytes ProductBlock(char tag) {
 }
 
 TEST(ProductBlock, IsSetByOptionShownByInfoAndKeptThroughUnpackAndRepack) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "block.bin", ProductBlock('P'), 0);
     ASSERT_EQ(RunTool({"pack", "--product-block", (dir / "block.bin").string(),
@@ -499,7 +499,7 @@ TEST(ProductBlock, IsSetByOptionShownByInfoAndKeptThroughUnpackAndRepack) {
 }
 
 TEST(ProductBlock, ThatIsNotOneIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 0);
     WriteFile(dir / "short.bin", Bytes(40, 'x'), 0);
     const auto run = RunTool({"pack", "--product-block", (dir / "short.bin").string(),

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_format.h"
+#include "core/archive_format.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -22,7 +22,7 @@ void WriteMarkTree(const fs::path& src) {
 }
 
 TEST(PackReadBack, NameThatPutsTheProductMarkAtOffset34IsRefused) {
-    TempDir dir;
+    TempFolder dir;
     WriteMarkTree(dir / "src");
     for (const char* method : {"--plain", "--auto"}) {
         const auto run =
@@ -39,7 +39,7 @@ TEST(PackReadBack, NameThatPutsTheProductMarkAtOffset34IsRefused) {
 }
 
 TEST(PackReadBack, WithAProductBlockTheSameTreeReadsBackWhole) {
-    TempDir dir;
+    TempFolder dir;
     WriteMarkTree(dir / "src");
     Bytes block(core::kProductBlockSize, '-');
     std::copy(core::kProductMark.begin(), core::kProductMark.end(),

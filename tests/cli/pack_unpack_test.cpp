@@ -5,11 +5,11 @@
 
 #include <sstream>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "hex.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -79,7 +79,7 @@ class RoundTrip : public ::testing::TestWithParam<std::tuple<Tree, bool>> {};
 
 TEST_P(RoundTrip, KeepsNamesContentsAndTimes) {
     const auto& [tree, plain] = GetParam();
-    TempDir dir;
+    TempFolder dir;
     for (const auto& f : tree.files)
         WriteFile(dir / "src" / f.name, f.contents, f.stamp);
     const std::string archive = (dir / "out.pbo").string();
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, RoundTrip,
                          });
 
 TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
-    TempDir dir;
+    TempFolder dir;
     // A folder's files stand where the folder's own name sorts among its siblings:
     // "a" before "a-b" before "a.txt", though "a\..." sorts after "a-b\..." as text.
     for (const char* name : {"b.txt", "B.txt", "a-b/x", "a.txt", "a/z", "a/y/q", "a/m", "_u", "~t"})
@@ -147,7 +147,7 @@ TEST(PackOrder, IsDepthFirstWithEachFolderInByteOrder) {
 }
 
 TEST(PackOrder, LinkedFoldersAreNotDescendedInto) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "sub" / "f.txt", support::corpus::FromString("f"), 1120737600);
     // A link back to the folder's own parent: followed, it would never end.
     std::filesystem::create_directory_symlink(dir / "src", dir / "src" / "sub" / "loop");
@@ -173,7 +173,7 @@ class OneFileArchive : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(OneFileArchive, HasTheFormatsExactBytes) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("abc"), 1120737600);
     std::vector<std::string> args = {"pack", (dir / "src").string(), (dir / "o.pbo").string()};
     if (c.plain)
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The tool streams its archive to disk and rewrites the header at the end; the core's
 // in-memory writer builds it in one piece. Both must give the same bytes.
 TEST(PackedBytes, EqualTheInMemoryWriters) {
-    TempDir dir;
+    TempFolder dir;
     const std::vector<TreeFile> files = {{"a/x.bin", support::corpus::BinaryLike(3000, 1), 5},
                                          {"a/y.txt", {}, 6},
                                          {"b.txt", support::corpus::Text(2500, 2), 7}};
@@ -228,7 +228,7 @@ TEST(PackedBytes, EqualTheInMemoryWriters) {
 }
 
 TEST(PackEmptyFolder, GivesTheEndRecordAlone) {
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directories(dir / "src");
     ASSERT_EQ(RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()}).exitCode, 0);
     EXPECT_EQ(ReadFile(dir / "o.pbo"), Bytes(21, 0));

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -31,7 +31,7 @@ void WriteMixedTree(const std::filesystem::path& root) {
 }
 
 TEST(ParallelPack, AnyNumberOfThreadsWritesTheSameArchive) {
-    TempDir dir;
+    TempFolder dir;
     WriteMixedTree(dir / "tree");
     const std::string tree = (dir / "tree").string();
     const auto one = RunTool({"pack", "--jobs", "1", tree, (dir / "one.pbo").string()});
@@ -52,7 +52,7 @@ TEST(ParallelPack, AnyNumberOfThreadsWritesTheSameArchive) {
 }
 
 TEST(ParallelPack, AFileThatCannotBeReadStopsThePackAndLeavesNoArchive) {
-    TempDir dir;
+    TempFolder dir;
     WriteMixedTree(dir / "tree");
     // A file the scan lists but a read refuses: a folder where a file's name is
     // expected cannot be arranged portably, so the file is made unreadable.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 
 namespace pbo {
 namespace {

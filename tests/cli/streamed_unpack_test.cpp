@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -49,7 +49,7 @@ TEST(StreamedUnpack, WritesLargeEntriesWholeWithTheirTimes) {
     for (const auto method : {core::PackMethod::Compressed, core::PackMethod::Stored}) {
         for (const char* jobs : {"1", "2"}) {
             const Large& large = LargeArchive(method);
-            TempDir dir;
+            TempFolder dir;
             WriteFile(dir / "a.pbo", large.image, 0);
             const auto run = RunTool(
                 {"unpack", "--jobs", jobs, (dir / "a.pbo").string(), (dir / "out").string()});
@@ -81,7 +81,7 @@ TEST_P(StreamedDamage, IsNeverLeftUnderItsOwnName) {
     const Large& large = LargeArchive(c.method);
     Bytes image = large.image;
     const std::size_t sound = c.damage(image);
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", image, 0);
     const auto archive = (dir / "a.pbo").string();
 

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 

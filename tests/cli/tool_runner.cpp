@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "temp_tree.h"
+#include "temp_folder.h"
 
 namespace pbo::test {
 
@@ -36,7 +36,7 @@ std::string ToolPath() {
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
-    TempDir capture;
+    support::TempFolder capture;
     const auto outPath =
         setup.stdoutPath.empty() ? (capture.path() / "stdout").string() : setup.stdoutPath;
     const auto errPath = (capture.path() / "stderr").string();
@@ -91,6 +91,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            run.timedOut = true;
             run.err = "time limit reached\n";
             return run;
         }

@@ -13,7 +13,8 @@
 namespace pbo::test {
 
 struct ToolRun {
-    int exitCode = -1;  // -1 when it did not exit normally (signal, time limit)
+    int exitCode = -1;      // -1 when it did not exit normally (signal, time limit)
+    bool timedOut = false;  // killed at the time limit
     std::string out;
     std::string err;
 };

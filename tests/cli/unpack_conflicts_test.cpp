@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -31,7 +31,7 @@ class SameName : public ::testing::TestWithParam<SameNameCase> {};
 
 TEST_P(SameName, IsReportedAndForceLetsTheLaterWin) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const Bytes one = support::corpus::FromString("one"), two = support::corpus::FromString("two");
     const std::vector<core::PackItem> items = {
         {c.first, one, 1}, {"other.txt", one, 1}, {c.second, two, 2}};
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(SameName, CutNamesAreSaidToBeCut) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes one = support::corpus::FromString("one");
     const std::vector<core::PackItem> items = {{std::string(300, 'a'), one, 1},
                                                {std::string(256, 'a'), one, 1}};
@@ -95,7 +95,7 @@ class FileWhereAFolderMustGo : public ::testing::TestWithParam<BlockerCase> {};
 
 TEST_P(FileWhereAFolderMustGo, IsNamedBeforeAnythingIsWritten) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const auto archive = (dir / "x.pbo").string();
     WriteFile(archive, ScriptsArchive(), 0);
     const fs::path out = dir / "out";
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWhereAFolderMustGo,
 // A folder where an entry's file must go holds files of its own: named before
 // anything is written and never replaced, --force or not; --keep skips the entry.
 TEST(FolderWhereAFileMustGo, IsNamedAndNeverReplaced) {
-    TempDir dir;
+    TempFolder dir;
     const auto archive = (dir / "x.pbo").string();
     WriteFile(archive, ScriptsArchive(), 0);
     const fs::path out = dir / "out";
@@ -180,7 +180,7 @@ class FileAndFolderOfOneName : public ::testing::TestWithParam<FileAndFolderCase
 
 TEST_P(FileAndFolderOfOneName, IsNamedAndNothingIsWritten) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     std::vector<core::PackItem> items;
     for (const auto& name : c.names)
         items.push_back({name, support::corpus::FromString(name), 1});

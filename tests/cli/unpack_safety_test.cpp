@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -40,7 +40,7 @@ class LinkInTarget : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkInTarget, IsNeverWrittenThrough) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     SaveArchive(dir / "a.pbo");
     WriteFile(dir / "outside" / "victim.txt", support::corpus::FromString("precious"), 0);
     fs::create_directories(dir / "out");
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(ExistingFiles, AreNamedAndNothingIsWritten) {
-    TempDir dir;
+    TempFolder dir;
     SaveArchive(dir / "a.pbo");
     WriteFile(dir / "out" / "top.txt", support::corpus::FromString("mine"), 0);
     const auto run = RunTool({"unpack", (dir / "a.pbo").string(), (dir / "out").string()});
@@ -93,7 +93,7 @@ TEST(ExistingFiles, AreNamedAndNothingIsWritten) {
 }
 
 TEST(ExistingFiles, KeepLeavesThemAndWritesTheRest) {
-    TempDir dir;
+    TempFolder dir;
     SaveArchive(dir / "a.pbo");
     WriteFile(dir / "out" / "top.txt", support::corpus::FromString("mine"), 0);
     const auto run =
@@ -104,7 +104,7 @@ TEST(ExistingFiles, KeepLeavesThemAndWritesTheRest) {
 }
 
 TEST(ExistingFiles, ForceReplacesThemButNotWhatAHardLinkShares) {
-    TempDir dir;
+    TempFolder dir;
     SaveArchive(dir / "a.pbo");
     WriteFile(dir / "elsewhere.txt", support::corpus::FromString("shared"), 0);
     fs::create_directories(dir / "out");
@@ -118,7 +118,7 @@ TEST(ExistingFiles, ForceReplacesThemButNotWhatAHardLinkShares) {
 }
 
 TEST(DiskFull, IsReportedAndThePartialFileRemoved) {
-    TempDir dir;
+    TempFolder dir;
     SaveArchive(dir / "a.pbo");
     // Every file larger than 1000 bytes fails to write, as on a full disk.
     RunSetup setup;
@@ -146,7 +146,7 @@ class Extract : public ::testing::TestWithParam<ExtractCase> {};
 
 TEST_P(Extract, WritesOnlyTheMatchingEntries) {
     const auto& c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     const Bytes x = support::corpus::FromString("x");
     const std::vector<core::PackItem> items = {{"config.cpp", x, 0},
                                                {"scripts\\init.sqs", x, 0},
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(Cat, WritesOneEntryToStdout) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes text = support::corpus::Text(5000, 7),
                 binary = support::corpus::BinaryLike(3000, 8);
     const std::vector<core::PackItem> items = {{"a.txt", text, 0}, {"sub\\b.bin", binary, 0}};
@@ -199,7 +199,7 @@ TEST(Cat, WritesOneEntryToStdout) {
 }
 
 TEST(Cat, WritesNothingForADamagedEntry) {
-    TempDir dir;
+    TempFolder dir;
     const Bytes text = support::corpus::Text(5000, 7);
     const std::vector<core::PackItem> items = {{"a.txt", text, 0}};
     Bytes image = core::BuildArchive(items, core::PackMethod::Compressed);
@@ -266,7 +266,7 @@ TEST(Cat, FindsTheEntryWhereverTheDataSizesPlaceIt) {
          {{"c1", text, M::Compressed}, {"t", want, M::Compressed}, {"c2", text, M::Compressed}}},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         WriteFile(dir / "a.pbo", MixedArchive(c.items), 0);
         const auto run = RunTool({"cat", (dir / "a.pbo").string(), "t"});
         EXPECT_EQ(run.exitCode, 0) << c.label << ": " << run.err;
@@ -296,7 +296,7 @@ TEST(Cat, StepsOverBlocksItNeedNotRead) {
     // c1's first token: a back-reference at distance 0.
     image[dataStart] = 0;
     image[dataStart + 1] = image[dataStart + 2] = 0;
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "a.pbo", image, 0);
     const auto run = RunTool({"cat", (dir / "a.pbo").string(), "t"});
     EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_tree.h"
 #include "tool_runner.h"
+#include "tree_files.h"
 
 namespace pbo::test {
 namespace {
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 class MissingFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MissingFile, IsNamedWithExit2) {
-    TempDir dir;
+    TempFolder dir;
     const std::string missing = (dir / "no-such.pbo").string();
     std::vector<std::string> args = {GetParam(), missing};
     if (GetParam() == "unpack")
@@ -101,7 +101,7 @@ TEST(UsageError, IsOneLine) {
 
 // After "--" a word that starts with "-" is an operand: here an archive name.
 TEST(DoubleDash, EndsTheOptions) {
-    TempDir dir;
+    TempFolder dir;
     WriteFile(dir / "-odd.pbo", Bytes(21, 0), 0);
     WriteFile(dir / "-src" / "a.txt", {'a'}, 0);
     RunSetup inDir;

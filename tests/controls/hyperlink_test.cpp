@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hyperlink.h"
+#include "controls/hyperlink.h"
 #include "ui_support.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "about_scroller.h"
-#include "about_scroller_state.h"
-#include "controls.h"
-#include "info_window.h"
-#include "info_window_texts.h"
-#include "resource_ids.h"
-#include "resource_text.h"
+#include "controls/about_scroller.h"
+#include "controls/about_scroller_state.h"
+#include "controls/controls.h"
+#include "controls/info_window.h"
+#include "controls/resource_text.h"
+#include "resources/info_window_texts.h"
+#include "resources/resource_ids.h"
 #include "ui_support.h"
 
 namespace {

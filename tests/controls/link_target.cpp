@@ -2,7 +2,7 @@
 // "<this program>.opened" so the test can see that, and how often, it was opened.
 #include <windows.h>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 int main() {
     char path[MAX_PATH + 8];

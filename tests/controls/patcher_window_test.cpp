@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "process_handles.h"
-#include "resource_ids.h"
+#include "resources/resource_ids.h"
 #include "ui_support.h"
+#include "win32/process_handles.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "info_window.h"
-#include "resource_ids.h"
-#include "resource_text.h"
+#include "controls/info_window.h"
+#include "controls/resource_text.h"
+#include "resources/resource_ids.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "about_scroller.h"
-#include "about_scroller_state.h"
+#include "controls/about_scroller.h"
+#include "controls/about_scroller_state.h"
 #include "ui_support.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

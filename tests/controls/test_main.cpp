@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "controls.h"
-#include "unique_handle.h"
+#include "controls/controls.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

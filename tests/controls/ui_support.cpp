@@ -1,6 +1,6 @@
 #include "ui_support.h"
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

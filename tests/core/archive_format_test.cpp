@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "hex.h"
 
 namespace core {

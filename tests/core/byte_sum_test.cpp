@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "byte_sum.h"
+#include "core/byte_sum.h"
 #include "corpus.h"
 
 namespace core {

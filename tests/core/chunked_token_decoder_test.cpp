@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "byte_sum.h"
-#include "chunked_token_decoder.h"
+#include "bytes.h"
+#include "core/byte_sum.h"
+#include "core/chunked_token_decoder.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 #include "corpus.h"
 #include "hex.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace core {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 struct Expansion {
     DecodeStatus status = DecodeStatus::Ok;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "content_source.h"
+#include "core/content_source.h"
+#include "core/data_block.h"
+#include "core/token_encoder.h"
 #include "corpus.h"
-#include "data_block.h"
-#include "token_encoder.h"
 
 namespace core {
 namespace {

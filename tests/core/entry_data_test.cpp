@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "chunked_token_decoder.h"
-#include "entry_data.h"
-#include "entry_stream.h"
+#include "core/chunked_token_decoder.h"
+#include "core/entry_data.h"
+#include "core/entry_stream.h"
 #include "hex.h"
 
 namespace core {

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "entry_name.h"
+#include "core/entry_name.h"
 
 namespace core {
 namespace {

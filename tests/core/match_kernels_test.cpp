@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "match_kernels.h"
-#include "token_stream.h"
+#include "core/match_kernels.h"
+#include "core/token_stream.h"
 
 namespace core {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "byte_buffer.h"
-#include "byte_sum.h"
+#include "core/byte_buffer.h"
+#include "core/byte_sum.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 #include "corpus.h"
 #include "hex.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace core {
 namespace {

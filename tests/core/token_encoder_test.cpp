@@ -4,12 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "core/data_block.h"
+#include "core/token_decoder.h"
+#include "core/token_encoder.h"
 #include "corpus.h"
-#include "data_block.h"
 #include "hex.h"
 #include "literal_scan_encoder.h"
-#include "token_decoder.h"
-#include "token_encoder.h"
 
 namespace core {
 namespace {

@@ -1,8 +1,8 @@
 #include "archive_builder.h"
 
-#include "byte_sum.h"
-#include "data_block.h"
-#include "little_endian.h"
+#include "core/byte_sum.h"
+#include "core/data_block.h"
+#include "core/little_endian.h"
 
 namespace kvr::test {
 

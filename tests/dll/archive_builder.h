@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_format.h"
-#include "temp_folder.h"
+#include "core/archive_format.h"
+#include "file_helpers.h"
 
 namespace kvr::test {
 

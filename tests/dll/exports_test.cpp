@@ -38,7 +38,7 @@ class MissingInputTest : public WorkerTest,
 
 TEST_P(MissingInputTest, ShowsTheBoxAndLeavesTheControlsAlone) {
     SetWindowTextA(probe.label(), "untouched");
-    const std::string missing = temp / "nothing here";
+    const std::string missing = temp.text("nothing here");
     EXPECT_FALSE(call(GetParam().exportName, missing, ""));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return CaseName(test.param.exportName); });
 
 TEST_F(ExportsTest, PackersRefuseAGivenButMissingDestination) {
-    MakeFolders(temp / "src");
-    const std::string missing = temp / "no dest";
+    MakeFolders(temp.text("src"));
+    const std::string missing = temp.text("no dest");
     for (const char* name : {"_CompressPbo", "_PackPbo"}) {
-        EXPECT_FALSE(call(name, temp / "src", missing)) << name;
+        EXPECT_FALSE(call(name, temp.text("src"), missing)) << name;
     }
     ASSERT_EQ(boxes.boxes().size(), 2u);
     for (const auto& box : boxes.boxes())
@@ -68,17 +68,17 @@ TEST_F(ExportsTest, PackersRefuseAGivenButMissingDestination) {
 }
 
 TEST_F(ExportsTest, UncreatableArchiveShowsItsBox) {
-    MakeFolders(temp / "src");
-    WriteTreeFile(temp.path(), "src\\a.txt", {'a', 'b', 'c'});
+    MakeFolders(temp.text("src"));
+    WriteTreeFile(temp.text(), "src\\a.txt", {'a', 'b', 'c'});
     // A folder where the archive should go cannot be created as a file.
-    MakeFolders(temp / "out\\src.pbo");
+    MakeFolders(temp.text("out\\src.pbo"));
     for (const char* name : {"_CompressPbo", "_PackPbo"}) {
-        EXPECT_FALSE(call(name, temp / "src", temp / "out")) << name;
+        EXPECT_FALSE(call(name, temp.text("src"), temp.text("out"))) << name;
     }
     ASSERT_EQ(boxes.boxes().size(), 2u);
     for (const auto& box : boxes.boxes()) {
         EXPECT_EQ(box.caption, kCaption);
-        EXPECT_EQ(box.text, "Cann't create file: \r\n" + (temp / "out\\src.pbo") +
+        EXPECT_EQ(box.text, "Cann't create file: \r\n" + (temp.text("out\\src.pbo")) +
                                 "\r\nFile can be opened by other process.");
     }
     EXPECT_EQ(probe.barPosition(), 0);
@@ -86,26 +86,26 @@ TEST_F(ExportsTest, UncreatableArchiveShowsItsBox) {
 }
 
 TEST_F(ExportsTest, QuitPostedDuringACallIsConsumedAndTheCallSucceeds) {
-    WriteFileBytes(temp / "a.pbo", MakeTestArchive({Stored("x.txt", {'x'})}));
+    WriteFileBytes(temp.text("a.pbo"), MakeTestArchive({Stored("x.txt", {'x'})}));
     PostQuitMessage(7);
-    EXPECT_TRUE(unpack(temp / "a.pbo", temp.path()));
-    EXPECT_EQ(ReadFileBytes(temp / "a\\x.txt"), Bytes{'x'});
+    EXPECT_TRUE(unpack(temp.text("a.pbo"), temp.text()));
+    EXPECT_EQ(ReadFileBytes(temp.text("a\\x.txt")), Bytes{'x'});
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(ExportsTest, ZeroControlHandlesDoNotStopAWorker) {
-    WriteTreeFile(temp.path(), "src\\a.txt", Bytes(5000, 'q'));
-    const std::string src = temp / "src";
-    const std::string out = temp.path();
+    WriteTreeFile(temp.text(), "src\\a.txt", Bytes(5000, 'q'));
+    const std::string src = temp.text("src");
+    const std::string out = temp.text();
     using Export = kvr_ex::WorkerFunction;
     const Export compressPbo = module.worker("_CompressPbo");
     const Export decompressPbo = module.worker("_DecompressPbo");
     const Export packPbo = module.worker("_PackPbo");
     ASSERT_TRUE(compressPbo(nullptr, src.c_str(), out.c_str(), nullptr, nullptr));
-    ASSERT_TRUE(
-        decompressPbo(nullptr, (temp / "src.pbo").c_str(), (temp / "x").c_str(), nullptr, nullptr));
-    EXPECT_EQ(ReadFileBytes(temp / "x\\src\\a.txt"), Bytes(5000, 'q'));
+    ASSERT_TRUE(decompressPbo(nullptr, (temp.text("src.pbo")).c_str(), (temp.text("x")).c_str(),
+                              nullptr, nullptr));
+    EXPECT_EQ(ReadFileBytes(temp.text("x\\src\\a.txt")), Bytes(5000, 'q'));
     ASSERT_TRUE(packPbo(nullptr, src.c_str(), out.c_str(), nullptr, nullptr));
 }
 

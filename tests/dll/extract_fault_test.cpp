@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_extractor.h"
-#include "archive_format.h"
-#include "archive_input.h"
+#include "core/archive_format.h"
 #include "corpus.h"
 #include "forwarding_output.h"
-#include "worker_file_system.h"
+#include "win/archive_extractor.h"
+#include "win/archive_input.h"
+#include "win/worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -95,13 +95,13 @@ class ExtractFaultTest : public WorkerTest {
     // Three entries, the last two several read pieces long, compressed and stored.
     void SetUp() override {
         WorkerTest::SetUp();
-        WriteFileBytes(temp / "a.pbo",
+        WriteFileBytes(temp.text("a.pbo"),
                        MakeTestArchive({Stored("small.txt", {'s'}), Encoded("text.txt", text),
                                         Stored("mixed.bin", mixed)}));
     }
     bool extract(FileSystem& files) {
-        const std::string archive = temp / "a.pbo";
-        const std::string destination = temp.path();
+        const std::string archive = temp.text("a.pbo");
+        const std::string destination = temp.text();
         const WorkerArgs args{probe.window(), archive.c_str(), destination.c_str(), probe.bar(),
                               probe.label()};
         return ExtractArchive(args, files);
@@ -115,9 +115,9 @@ class ExtractFaultTest : public WorkerTest {
 TEST_F(ExtractFaultTest, EntriesLongerThanAPieceComeOutWhole) {
     FailingFileSystem files(Fault::None, 0);
     ASSERT_TRUE(extract(files));
-    EXPECT_EQ(ReadFileBytes(temp / "a\\small.txt"), Bytes{'s'});
-    EXPECT_EQ(ReadFileBytes(temp / "a\\text.txt"), text);
-    EXPECT_EQ(ReadFileBytes(temp / "a\\mixed.bin"), mixed);
+    EXPECT_EQ(ReadFileBytes(temp.text("a\\small.txt")), Bytes{'s'});
+    EXPECT_EQ(ReadFileBytes(temp.text("a\\text.txt")), text);
+    EXPECT_EQ(ReadFileBytes(temp.text("a\\mixed.bin")), mixed);
     EXPECT_TRUE(boxes.boxes().empty());
     ASSERT_FALSE(probe.texts().empty());
     EXPECT_EQ(probe.texts().back(), "100 %");
@@ -139,7 +139,7 @@ class ExtractFaultCaseTest : public ExtractFaultTest,
 
 TEST_P(ExtractFaultCaseTest, EndsSilentlyWithoutTheBrokenEntry) {
     // Reads fail from the middle of the entry's block on, a piece or more into it.
-    const Bytes image = ReadFileBytes(temp / "a.pbo");
+    const Bytes image = ReadFileBytes(temp.text("a.pbo"));
     core::Header header;
     ASSERT_EQ(core::ParseHeader(image, header), core::HeaderStatus::Ok);
     std::uint64_t at = header.dataStart;
@@ -153,8 +153,8 @@ TEST_P(ExtractFaultCaseTest, EndsSilentlyWithoutTheBrokenEntry) {
     FailingFileSystem files(Fault::ReadArchive, at);
     EXPECT_FALSE(extract(files));
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(ReadFileBytes(temp / "a\\small.txt"), Bytes{'s'}) << "earlier entries stay";
-    EXPECT_FALSE(PathExists(temp / ("a\\" + std::string(GetParam().entry))));
+    EXPECT_EQ(ReadFileBytes(temp.text("a\\small.txt")), Bytes{'s'}) << "earlier entries stay";
+    EXPECT_FALSE(PathExists(temp.text("a\\" + std::string(GetParam().entry))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExtractFaultCaseTest, ::testing::ValuesIn(kFaults),
@@ -164,7 +164,7 @@ TEST_F(ExtractFaultTest, AFullDiskEndsTheExtraction) {
     FailingFileSystem files(Fault::WriteFile, 2 * ArchiveInput::kPiece);
     EXPECT_FALSE(extract(files));
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_FALSE(PathExists(temp / "a\\mixed.bin")) << "nothing after the failed entry";
+    EXPECT_FALSE(PathExists(temp.text("a\\mixed.bin"))) << "nothing after the failed entry";
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_extractor.h"
 #include "corpus.h"
+#include "win/archive_extractor.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -15,7 +15,7 @@ namespace {
 class ExtractTest : public WorkerTest {
   protected:
     std::string writeArchive(const std::string& name, const Bytes& image) {
-        const std::string path = temp / name;
+        const std::string path = temp.text(name);
         WriteFileBytes(path, image);
         return path;
     }
@@ -27,7 +27,7 @@ TEST_F(ExtractTest, ReportsStagesEntriesAndEveryThousandBytesOfExpansion) {
     const auto archive = writeArchive(
         "p.pbo", MakeTestArchive({Stored("s.bin", corpus::Random(600, 1)),
                                   LiteralCompressed("c.bin", corpus::Random(1400, 2))}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
+    ASSERT_TRUE(unpack(archive, temp.text()));
     // The report after the last entry shows what is already shown: nothing is sent.
     const std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0},
                                                  {"0 %", 0},       {"30 %", 300},
@@ -35,7 +35,7 @@ TEST_F(ExtractTest, ReportsStagesEntriesAndEveryThousandBytesOfExpansion) {
     EXPECT_EQ(probe.events(), expected);
     EXPECT_EQ(probe.positionsSet(), (std::vector<int>{0, 300, 500, 1000}));
     EXPECT_EQ(probe.barMaximum(), 1000);
-    EXPECT_EQ(ReadFileBytes(temp / "p\\c.bin"), corpus::Random(1400, 2));
+    EXPECT_EQ(ReadFileBytes(temp.text("p\\c.bin")), corpus::Random(1400, 2));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -46,7 +46,7 @@ TEST_F(ExtractTest, EveryPositionAndPercentageIsSentOnce) {
     constexpr int kReports = 256;
     const auto archive = writeArchive(
         "big.pbo", MakeTestArchive({LiteralCompressed("c.bin", corpus::Mixed(kReports * 1000))}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
+    ASSERT_TRUE(unpack(archive, temp.text()));
     std::vector<ProgressEvent> expected = {{"load file", 0}, {"read entries", 0}, {"0 %", 0}};
     std::vector<int> positions = {0};
     for (int j = 1; j <= kReports; ++j) {
@@ -78,36 +78,36 @@ TEST(ExtractionProgressTotal, CountsEveryRecordAndWrapsAsSigned32Bits) {
 TEST_F(ExtractTest, AllEmptyEntriesDoNotDivideByZero) {
     const auto archive = writeArchive(
         "e.pbo", MakeTestArchive({Stored("a", {}), Encoded("b", {}), Stored("c", {})}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
+    ASSERT_TRUE(unpack(archive, temp.text()));
     for (const char* name : {"a", "b", "c"})
-        EXPECT_EQ(ReadFileBytes(temp / ("e\\" + std::string(name))), Bytes{});
+        EXPECT_EQ(ReadFileBytes(temp.text("e\\" + std::string(name))), Bytes{});
     EXPECT_EQ(probe.events().back(), (ProgressEvent{"100 %", 1000}));
 }
 
 TEST_F(ExtractTest, OnlyTheEndRecordLeavesAnEmptyFolder) {
     const auto archive = writeArchive("maps.pbo", Bytes(21, 0));
-    ASSERT_TRUE(unpack(archive, temp / "t\\"));
-    EXPECT_TRUE(PathExists(temp / "t\\maps"));
+    ASSERT_TRUE(unpack(archive, temp.text("t\\")));
+    EXPECT_TRUE(PathExists(temp.text("t\\maps")));
     EXPECT_EQ(probe.texts().back(), "0 %");
 }
 
 TEST_F(ExtractTest, ExtractionFolderBesideTheArchiveWhenNoDestination) {
-    MakeFolders(temp / "data");
+    MakeFolders(temp.text("data"));
     const auto archive =
         writeArchive("data\\maps.v1.pbo", MakeTestArchive({Stored("a/b/c.txt", {'c'})}));
     ASSERT_TRUE(unpack(archive, ""));
-    EXPECT_EQ(ReadFileBytes(temp / "data\\maps.v1\\a\\b\\c.txt"), Bytes{'c'});
+    EXPECT_EQ(ReadFileBytes(temp.text("data\\maps.v1\\a\\b\\c.txt")), Bytes{'c'});
 }
 
 TEST_F(ExtractTest, EarlierFolderIsReplacedWhateverItsAttributes) {
-    const std::string old = temp / "maps";
+    const std::string old = temp.text("maps");
     WriteTreeFile(old, "stale.txt", {'s'});
     WriteTreeFile(old, "sub\\hidden.txt", {'h'});
     SetFileAttributesA((old + "\\sub\\hidden.txt").c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
     SetFileAttributesA((old + "\\sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
     const auto archive = writeArchive("maps.pbo", MakeTestArchive({Stored("new.txt", {'n'})}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
+    ASSERT_TRUE(unpack(archive, temp.text()));
     EXPECT_FALSE(PathExists(old + "\\stale.txt"));
     EXPECT_FALSE(PathExists(old + "\\sub"));
     EXPECT_EQ(ReadFileBytes(old + "\\new.txt"), Bytes{'n'});
@@ -119,10 +119,10 @@ TEST_F(ExtractTest, RefusedNamesAreSkippedAndTheRestIsWritten) {
         MakeTestArchive({Encoded("..\\up.txt", corpus::Text(300)), Stored("\\root.txt", {'r'}),
                          Stored("c:x.txt", {'c'}), Encoded("sub\\..\\..\\y.txt", {'y'}),
                          Stored("nul.txt", {'n'}), Encoded("ok.txt", corpus::Text(500, 3))}));
-    ASSERT_TRUE(unpack(archive, temp / "out"));
-    EXPECT_EQ(ReadFileBytes(temp / "out\\r\\ok.txt"), corpus::Text(500, 3));
-    EXPECT_FALSE(PathExists(temp / "out\\up.txt"));
-    EXPECT_FALSE(PathExists(temp / "y.txt"));
+    ASSERT_TRUE(unpack(archive, temp.text("out")));
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\r\\ok.txt")), corpus::Text(500, 3));
+    EXPECT_FALSE(PathExists(temp.text("out\\up.txt")));
+    EXPECT_FALSE(PathExists(temp.text("y.txt")));
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
@@ -130,22 +130,22 @@ TEST_F(ExtractTest, ChecksumMismatchShowsTheMessageAndWritesTheEntry) {
     TestEntry bad = Encoded("dir/abc.txt", {'a', 'b', 'c'});
     bad.block = {0x07, 'a', 'b', 'c', 0xFF, 0xFF, 0xFF, 0xFF};
     const auto archive = writeArchive("k.pbo", MakeTestArchive({bad, Stored("after.txt", {'z'})}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
+    ASSERT_TRUE(unpack(archive, temp.text()));
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
     EXPECT_EQ(boxes.boxes()[0].text,
               "CRC is not matched. File is corrupted: dir\\abc.txt\r\nOriginal crc:\t-1\r\n"
               "Current crc:\t294");
-    EXPECT_EQ(ReadFileBytes(temp / "k\\dir\\abc.txt"), (Bytes{'a', 'b', 'c'}));
-    EXPECT_EQ(ReadFileBytes(temp / "k\\after.txt"), Bytes{'z'});
+    EXPECT_EQ(ReadFileBytes(temp.text("k\\dir\\abc.txt")), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(ReadFileBytes(temp.text("k\\after.txt")), Bytes{'z'});
 }
 
 TEST_F(ExtractTest, StoredEntryCutShortByTheEndIsWrittenShort) {
     TestEntry cut = Stored("cut.bin", Bytes(10, 'x'));
     cut.record.dataSize = 100;
     const auto archive = writeArchive("s.pbo", MakeTestArchive({cut}));
-    ASSERT_TRUE(unpack(archive, temp.path()));
-    EXPECT_EQ(ReadFileBytes(temp / "s\\cut.bin"), Bytes(10, 'x'));
+    ASSERT_TRUE(unpack(archive, temp.text()));
+    EXPECT_EQ(ReadFileBytes(temp.text("s\\cut.bin")), Bytes(10, 'x'));
 }
 
 struct DamageCase {
@@ -200,10 +200,10 @@ class DamagedArchiveTest : public ExtractTest, public ::testing::WithParamInterf
 TEST_P(DamagedArchiveTest, EndsAsAFailureKeepingEarlierEntries) {
     const Bytes image = GetParam().archive();
     const auto archive = writeArchive("d.pbo", image);
-    EXPECT_FALSE(unpack(archive, temp.path())) << GetParam().what;
-    EXPECT_FALSE(PathExists(temp / "d\\bad.txt"));
-    if (PathExists(temp / "d\\two.txt")) {
-        EXPECT_EQ(ReadFileBytes(temp / "d\\two.txt"), corpus::Text(200));
+    EXPECT_FALSE(unpack(archive, temp.text())) << GetParam().what;
+    EXPECT_FALSE(PathExists(temp.text("d\\bad.txt")));
+    if (PathExists(temp.text("d\\two.txt"))) {
+        EXPECT_EQ(ReadFileBytes(temp.text("d\\two.txt")), corpus::Text(200));
     }
 }
 
@@ -214,9 +214,9 @@ TEST_F(ExtractTest, DamageAfterTwoEntriesKeepsBoth) {
     TestEntry e = Encoded("bad.txt", Bytes(10, 'x'));
     e.block = {0x00, 0x00, 0x00, 0, 0, 0, 0};
     const auto archive = writeArchive("d.pbo", TwoGoodThen(e));
-    EXPECT_FALSE(unpack(archive, temp.path()));
-    EXPECT_EQ(ReadFileBytes(temp / "d\\one.txt"), Bytes{'1'});
-    EXPECT_EQ(ReadFileBytes(temp / "d\\two.txt"), corpus::Text(200));
+    EXPECT_FALSE(unpack(archive, temp.text()));
+    EXPECT_EQ(ReadFileBytes(temp.text("d\\one.txt")), Bytes{'1'});
+    EXPECT_EQ(ReadFileBytes(temp.text("d\\two.txt")), corpus::Text(200));
 }
 
 TEST_F(ExtractTest, MoreThan9999EntriesAreAllWritten) {
@@ -225,17 +225,17 @@ TEST_F(ExtractTest, MoreThan9999EntriesAreAllWritten) {
         entries.push_back(Stored(std::to_string(i), {}));
     entries.push_back(Stored("last.txt", {'L'}));
     const auto archive = writeArchive("many.pbo", MakeTestArchive(entries));
-    ASSERT_TRUE(unpack(archive, temp.path()));
-    EXPECT_TRUE(PathExists(temp / "many\\10049"));
-    EXPECT_EQ(ReadFileBytes(temp / "many\\last.txt"), Bytes{'L'});
+    ASSERT_TRUE(unpack(archive, temp.text()));
+    EXPECT_TRUE(PathExists(temp.text("many\\10049")));
+    EXPECT_EQ(ReadFileBytes(temp.text("many\\last.txt")), Bytes{'L'});
 }
 
 TEST_F(ExtractTest, StampOutsideDosYearsKeepsTheWriteTime) {
     const auto archive = writeArchive("z.pbo", MakeTestArchive({Stored("zero.txt", {'0'}, 0)}));
     FILETIME before;
     GetSystemTimeAsFileTime(&before);
-    ASSERT_TRUE(unpack(archive, temp.path()));
-    const std::int64_t written = FileTimeToUnix(LastWriteTime(temp / "z\\zero.txt"));
+    ASSERT_TRUE(unpack(archive, temp.text()));
+    const std::int64_t written = FileTimeToUnix(LastWriteTime(temp.text("z\\zero.txt")));
     EXPECT_GE(written, FileTimeToUnix(before) - 5);
 }
 

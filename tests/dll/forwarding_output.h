@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "worker_file_system.h"
+#include "win/worker_file_system.h"
 
 namespace kvr::test {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "folder_packer.h"
-#include "unique_handle.h"
-#include "worker_file_system.h"
+#include "win/folder_packer.h"
+#include "win/worker_file_system.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -146,22 +146,22 @@ class PackFailureTest : public WorkerTest, public ::testing::WithParamInterface<
 
 TEST_P(PackFailureTest, RemovesThePartialArchiveAndRestoresTheBackup) {
     const FailureCase& c = GetParam();
-    WriteTreeFile(temp.path(), "src\\data.bin", corpus::Text(5000));
-    WriteTreeFile(temp.path(), "out\\src.pbo", {'u', 's', 'e', 'r'});
-    WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
-    const std::string src = temp / "src";
-    const std::string out = temp / "out";
+    WriteTreeFile(temp.text(), "src\\data.bin", corpus::Text(5000));
+    WriteTreeFile(temp.text(), "out\\src.pbo", {'u', 's', 'e', 'r'});
+    WriteTreeFile(temp.text(), "out\\src.pbo.bak", {'o', 'l', 'd'});
+    const std::string src = temp.text("src");
+    const std::string out = temp.text("out");
     FailingFileSystem files(c.fault);
     const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
     EXPECT_FALSE(PackFolderToArchive(
         args, files, c.compressing ? core::PackMethod::Compressed : core::PackMethod::Stored))
         << c.what;
-    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), (Bytes{'u', 's', 'e', 'r'})) << c.what;
-    EXPECT_FALSE(PathExists(temp / "out\\src.pbo.bak")) << "the older backup was replaced";
-    EXPECT_FALSE(PathExists(temp / "out\\src.pbo.kv~")) << "the unfinished archive is removed";
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\src.pbo")), (Bytes{'u', 's', 'e', 'r'})) << c.what;
+    EXPECT_FALSE(PathExists(temp.text("out\\src.pbo.bak"))) << "the older backup was replaced";
+    EXPECT_FALSE(PathExists(temp.text("out\\src.pbo.kv~"))) << "the unfinished archive is removed";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].caption, kCaption);
-    const std::string file = c.namesSource ? temp / "src\\data.bin" : temp / "out\\src.pbo";
+    const std::string file = c.namesSource ? temp.text("src\\data.bin") : temp.text("out\\src.pbo");
     EXPECT_EQ(boxes.boxes()[0].text, "Cannot pack file: \r\n" + file + "\r\n" + c.reason +
                                          "\r\nThe archive was not written.");
 }
@@ -172,27 +172,27 @@ INSTANTIATE_TEST_SUITE_P(Faults, PackFailureTest, ::testing::ValuesIn(kFailures)
 class PackFailureEndTest : public WorkerTest {};
 
 TEST_F(PackFailureEndTest, WithoutAnEarlierArchiveNothingIsLeft) {
-    WriteTreeFile(temp.path(), "src\\data.bin", corpus::Text(100));
-    const std::string src = temp / "src";
+    WriteTreeFile(temp.text(), "src\\data.bin", corpus::Text(100));
+    const std::string src = temp.text("src");
     FailingFileSystem files(Fault::WriteData);
     const WorkerArgs args{probe.window(), src.c_str(), "", probe.bar(), probe.label()};
     EXPECT_FALSE(PackFolderToArchive(args, files, core::PackMethod::Compressed));
-    EXPECT_FALSE(PathExists(temp / "src.pbo"));
-    EXPECT_FALSE(PathExists(temp / "src.pbo.bak"));
+    EXPECT_FALSE(PathExists(temp.text("src.pbo")));
+    EXPECT_FALSE(PathExists(temp.text("src.pbo.bak")));
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 TEST_F(PackFailureEndTest, ASourceFileHeldOpenFailsThroughTheRealLibrary) {
-    WriteTreeFile(temp.path(), "src\\locked.bin", corpus::Text(100));
-    WriteTreeFile(temp.path(), "out\\src.pbo", {'u'});
-    FileHandle lock(CreateFileA((temp / "src\\locked.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+    WriteTreeFile(temp.text(), "src\\locked.bin", corpus::Text(100));
+    WriteTreeFile(temp.text(), "out\\src.pbo", {'u'});
+    FileHandle lock(CreateFileA((temp.text("src\\locked.bin")).c_str(), GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(lock.valid());
-    EXPECT_FALSE(compress(temp / "src", temp / "out"));
-    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), Bytes{'u'});
+    EXPECT_FALSE(compress(temp.text("src"), temp.text("out")));
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\src.pbo")), Bytes{'u'});
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text,
-              "Cannot pack file: \r\n" + (temp / "src\\locked.bin") +
+              "Cannot pack file: \r\n" + (temp.text("src\\locked.bin")) +
                   "\r\nThe file cannot be opened.\r\nThe archive was not written.");
 }
 
@@ -203,12 +203,12 @@ namespace kvr::test {
 namespace {
 
 TEST_F(PackFailureEndTest, AFileOf2GiBIsRefusedAndTheArchiveKept) {
-    WriteTreeFile(temp.path(), "src\\small.txt", {'s'});
-    WriteTreeFile(temp.path(), "src\\huge.bin", {});
-    WriteTreeFile(temp.path(), "out\\src.pbo", {'u'});
+    WriteTreeFile(temp.text(), "src\\small.txt", {'s'});
+    WriteTreeFile(temp.text(), "src\\huge.bin", {});
+    WriteTreeFile(temp.text(), "out\\src.pbo", {'u'});
     {
         // A sparse file: its size is set, nothing is written.
-        FileHandle huge(CreateFileA((temp / "src\\huge.bin").c_str(), GENERIC_WRITE, 0, nullptr,
+        FileHandle huge(CreateFileA((temp.text("src\\huge.bin")).c_str(), GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(huge.valid());
         LARGE_INTEGER size;
@@ -216,11 +216,11 @@ TEST_F(PackFailureEndTest, AFileOf2GiBIsRefusedAndTheArchiveKept) {
         ASSERT_TRUE(SetFilePointerEx(huge.get(), size, nullptr, FILE_BEGIN));
         ASSERT_TRUE(SetEndOfFile(huge.get()));
     }
-    EXPECT_FALSE(packPlain(temp / "src", temp / "out"));
-    EXPECT_EQ(ReadFileBytes(temp / "out\\src.pbo"), Bytes{'u'});
+    EXPECT_FALSE(packPlain(temp.text("src"), temp.text("out")));
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\src.pbo")), Bytes{'u'});
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text,
-              "Cannot pack file: \r\n" + (temp / "src\\huge.bin") +
+              "Cannot pack file: \r\n" + (temp.text("src\\huge.bin")) +
                   "\r\nThe file is 2 GB or larger.\r\nThe archive was not written.");
 }
 

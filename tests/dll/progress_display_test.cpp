@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "progress.h"
 #include "progress_probe.h"
+#include "win/progress.h"
 
 namespace kvr::test {
 namespace {

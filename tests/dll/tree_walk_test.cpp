@@ -18,14 +18,15 @@
 #include <functional>
 
 #include "archive_builder.h"
-#include "archive_extractor.h"
-#include "archive_format.h"
-#include "folder_listing.h"
-#include "source_folder_scan.h"
-#include "tree_removal.h"
-#include "unique_handle.h"
+#include "core/archive_format.h"
+#include "file_helpers.h"
+#include "win/archive_extractor.h"
+#include "win/source_folder_scan.h"
+#include "win/worker_file_system.h"
+#include "win32/folder_listing.h"
+#include "win32/tree_removal.h"
+#include "win32/unique_handle.h"
 #include "wine_links.h"
-#include "worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -137,51 +138,51 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
 
 TEST(RemoveTreeTest, RemovesALinkButNotWhatItPointsTo) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "precious\\keep.txt", {'k'});
-    WriteTreeFile(temp.path(), "doomed\\x.txt", {'x'});
-    if (!MakeFolderLink(temp / "doomed\\link", temp / "precious"))
+    WriteTreeFile(temp.text(), "precious\\keep.txt", {'k'});
+    WriteTreeFile(temp.text(), "doomed\\x.txt", {'x'});
+    if (!MakeFolderLink(temp.text("doomed\\link"), temp.text("precious")))
         GTEST_SKIP() << "this Wine creates no directory links; PlantedLinkTest plants them";
-    win32::RemoveTree(temp / "doomed");
-    EXPECT_FALSE(PathExists(temp / "doomed"));
-    EXPECT_EQ(ReadFileBytes(temp / "precious\\keep.txt"), Bytes{'k'});
+    win32::RemoveTree(temp.text("doomed"));
+    EXPECT_FALSE(PathExists(temp.text("doomed")));
+    EXPECT_EQ(ReadFileBytes(temp.text("precious\\keep.txt")), Bytes{'k'});
 }
 
 TEST(RemoveTreeTest, RemovesEveryKindOfPlainItem) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "doomed\\a.txt", {'a'});
-    WriteTreeFile(temp.path(), "doomed\\sub\\deeper\\b.txt", {'b'});
-    WriteTreeFile(temp.path(), "doomed\\ro\\c.txt", {'c'});
-    SetFileAttributesA((temp / "doomed\\a.txt").c_str(),
+    WriteTreeFile(temp.text(), "doomed\\a.txt", {'a'});
+    WriteTreeFile(temp.text(), "doomed\\sub\\deeper\\b.txt", {'b'});
+    WriteTreeFile(temp.text(), "doomed\\ro\\c.txt", {'c'});
+    SetFileAttributesA((temp.text("doomed\\a.txt")).c_str(),
                        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    SetFileAttributesA((temp / "doomed\\ro").c_str(),
+    SetFileAttributesA((temp.text("doomed\\ro")).c_str(),
                        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
     // With the trailing separator too.
-    win32::RemoveTree(temp / "doomed\\");
-    EXPECT_FALSE(PathExists(temp / "doomed"));
-    win32::RemoveTree(temp / "missing");  // nothing there: nothing happens
+    win32::RemoveTree(temp.text("doomed\\"));
+    EXPECT_FALSE(PathExists(temp.text("doomed")));
+    win32::RemoveTree(temp.text("missing"));  // nothing there: nothing happens
 }
 
 TEST(FolderScanTest, DoesNotFollowFolderLinks) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "elsewhere\\far.txt", {'f'});
-    WriteTreeFile(temp.path(), "src\\near.txt", {'n'});
-    if (!MakeFolderLink(temp / "src\\link", temp / "elsewhere"))
+    WriteTreeFile(temp.text(), "elsewhere\\far.txt", {'f'});
+    WriteTreeFile(temp.text(), "src\\near.txt", {'n'});
+    if (!MakeFolderLink(temp.text("src\\link"), temp.text("elsewhere")))
         GTEST_SKIP() << "this Wine creates no directory links; PlantedLinkTest plants them";
-    const std::vector<SourceFile> files = ListSourceFiles(temp / "src", 0);
+    const std::vector<SourceFile> files = ListSourceFiles(temp.text("src"), 0);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "near.txt");
 }
 
 TEST(FolderScanTest, ListsEveryFileDepthFirstWithItsSize) {
     TempFolder temp;
-    WriteTreeFile(temp.path(), "src\\a.txt", Bytes(7, 'a'));
-    WriteTreeFile(temp.path(), "src\\sub\\c.txt", Bytes(11, 'c'));
-    WriteTreeFile(temp.path(), "src\\sub\\empty", {});
-    MakeFolders(temp / "src\\void");
-    SetFileAttributesA((temp / "src\\sub\\c.txt").c_str(),
+    WriteTreeFile(temp.text(), "src\\a.txt", Bytes(7, 'a'));
+    WriteTreeFile(temp.text(), "src\\sub\\c.txt", Bytes(11, 'c'));
+    WriteTreeFile(temp.text(), "src\\sub\\empty", {});
+    MakeFolders(temp.text("src\\void"));
+    SetFileAttributesA((temp.text("src\\sub\\c.txt")).c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     // With and without the trailing separator.
-    for (const std::string& folder : {temp / "src", temp / "src\\"}) {
+    for (const std::string& folder : {temp.text("src"), temp.text("src\\")}) {
         const std::vector<SourceFile> files = ListSourceFiles(folder, 0);
         ASSERT_EQ(files.size(), 3u);
         EXPECT_EQ(files[0].name, "a.txt");
@@ -199,49 +200,50 @@ class PlantedLinkTest : public WorkerTest {
   protected:
     void SetUp() override {
         WorkerTest::SetUp();
-        if (support::UnixPathOf(temp.path()).empty())
+        if (support::UnixPathOf(temp.text()).empty())
             GTEST_SKIP() << "links are planted from the Unix side, under Wine only";
-        WriteTreeFile(temp.path(), "victim\\keep.txt", {'k'});
-        WriteFileBytes(temp / "victim.txt", {'v'});
-        WriteFileBytes(temp / "victim2.txt", {'w'});
+        WriteTreeFile(temp.text(), "victim\\keep.txt", {'k'});
+        WriteFileBytes(temp.text("victim.txt"), {'v'});
+        WriteFileBytes(temp.text("victim2.txt"), {'w'});
     }
     void TearDown() override {
         // Before the folder's own removal, which would go through the links.
-        support::RemoveUnixTree(temp.path());
+        support::RemoveUnixTree(temp.text());
     }
 
   public:
     void plantLink(const std::string& target, const std::string& link) {
-        ASSERT_TRUE(support::MakeUnixLink(temp / target, temp / link)) << link;
+        ASSERT_TRUE(support::MakeUnixLink(temp.text(target), temp.text(link))) << link;
     }
     void plantHardLink(const std::string& target, const std::string& link) {
-        ASSERT_TRUE(CreateHardLinkA((temp / link).c_str(), (temp / target).c_str(), nullptr))
+        ASSERT_TRUE(
+            CreateHardLinkA((temp.text(link)).c_str(), (temp.text(target)).c_str(), nullptr))
             << link;
     }
     void plantDecoy(const std::string& folder, const std::wstring& name) {
-        const std::wstring path = win32::WidePath(temp / folder) + L"\\" + name;
+        const std::wstring path = win32::WidePath(temp.text(folder)) + L"\\" + name;
         WriteWideFile(path, {'d'});
         // Hidden, so that a removal sets its attributes first: through the best-fit
         // name that clears the victim's read-only bit and lets the delete go through.
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
-    const std::string& tempPath() const { return temp.path(); }
+    std::string tempPath() const { return temp.text(); }
 
   protected:
     void makeVictimsReadOnly() {
-        SetFileAttributesA((temp / "victim.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-        SetFileAttributesA((temp / "victim2.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA((temp.text("victim.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA((temp.text("victim2.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
     }
 
     void expectVictimsUntouched(bool readOnly = true) {
-        EXPECT_EQ(Names(temp / "victim"), std::vector<std::string>{"keep.txt"});
-        EXPECT_EQ(ReadFileBytes(temp / "victim\\keep.txt"), Bytes{'k'});
-        ASSERT_TRUE(PathExists(temp / "victim.txt"));
-        EXPECT_EQ(ReadFileBytes(temp / "victim.txt"), Bytes{'v'});
-        EXPECT_EQ(IsReadOnly(temp / "victim.txt"), readOnly);
-        ASSERT_TRUE(PathExists(temp / "victim2.txt"));
-        EXPECT_EQ(ReadFileBytes(temp / "victim2.txt"), Bytes{'w'});
-        EXPECT_EQ(IsReadOnly(temp / "victim2.txt"), readOnly);
+        EXPECT_EQ(Names(temp.text("victim")), std::vector<std::string>{"keep.txt"});
+        EXPECT_EQ(ReadFileBytes(temp.text("victim\\keep.txt")), Bytes{'k'});
+        ASSERT_TRUE(PathExists(temp.text("victim.txt")));
+        EXPECT_EQ(ReadFileBytes(temp.text("victim.txt")), Bytes{'v'});
+        EXPECT_EQ(IsReadOnly(temp.text("victim.txt")), readOnly);
+        ASSERT_TRUE(PathExists(temp.text("victim2.txt")));
+        EXPECT_EQ(ReadFileBytes(temp.text("victim2.txt")), Bytes{'w'});
+        EXPECT_EQ(IsReadOnly(temp.text("victim2.txt")), readOnly);
     }
 };
 
@@ -255,17 +257,17 @@ class EarlierFolderTest : public PlantedLinkTest,
                           public ::testing::WithParamInterface<PlantCase> {};
 
 TEST_P(EarlierFolderTest, IsRemovedWithoutTouchingWhatItsLinksLeadTo) {
-    WriteFileBytes(temp / "x.pbo",
+    WriteFileBytes(temp.text("x.pbo"),
                    MakeTestArchive({Stored("a.txt", {'a'}), Stored("sub\\b.txt", {'b'}),
                                     Stored("c.txt", {'c'})}));
-    WriteTreeFile(temp.path(), "out\\x\\old.txt", {'o'});
-    WriteTreeFile(temp.path(), "out\\x\\deep\\old.txt", {'o'});
+    WriteTreeFile(temp.text(), "out\\x\\old.txt", {'o'});
+    WriteTreeFile(temp.text(), "out\\x\\deep\\old.txt", {'o'});
     GetParam().plant(*this);
     makeVictimsReadOnly();
-    unpack(temp / "x.pbo", temp / "out");
+    unpack(temp.text("x.pbo"), temp.text("out"));
     expectVictimsUntouched();
-    EXPECT_FALSE(PathExists(temp / "out\\x\\old.txt"));
-    EXPECT_FALSE(PathExists(temp / "out\\x\\deep\\old.txt"));
+    EXPECT_FALSE(PathExists(temp.text("out\\x\\old.txt")));
+    EXPECT_FALSE(PathExists(temp.text("out\\x\\deep\\old.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -294,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         PlantCase{"the extraction folder a link",
                   [](PlantedLinkTest& p) {
-                      RemoveTree(p.tempPath() + "\\out\\x");
+                      support::RemoveTree(p.tempPath() + "\\out\\x");
                       p.plantLink("victim", "out\\x");
                   }}),
     [](const auto& test) { return CaseName(test.param.what); });
@@ -325,8 +327,8 @@ class PlantingFileSystem final : public FileSystem {
 };
 
 TEST_F(PlantedLinkTest, ExtractionDoesNotFollowLinksPlantedWhileItWrites) {
-    const std::string archive = temp / "x.pbo";
-    const std::string destination = temp / "out";
+    const std::string archive = temp.text("x.pbo");
+    const std::string destination = temp.text("out");
     WriteFileBytes(archive, MakeTestArchive({Stored("a.txt", {'a'}), Stored("sub\\b.txt", {'b'}),
                                              Stored("h.txt", {'h'}), Stored("c.txt", {'c'})}));
     PlantingFileSystem files([this] {
@@ -340,20 +342,20 @@ TEST_F(PlantedLinkTest, ExtractionDoesNotFollowLinksPlantedWhileItWrites) {
     // the extraction stops there; on Windows the link goes and c.txt is written.
     ExtractArchive(args, files);
     expectVictimsUntouched(false);
-    EXPECT_EQ(ReadFileBytes(temp / "out\\x\\a.txt"), Bytes{'a'});
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\x\\a.txt")), Bytes{'a'});
     // A file of its own in the hard link's place.
-    EXPECT_EQ(ReadFileBytes(temp / "out\\x\\h.txt"), Bytes{'h'});
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\x\\h.txt")), Bytes{'h'});
 }
 
 TEST_F(PlantedLinkTest, PackersPackNothingFromOutsideTheFolder) {
-    WriteTreeFile(temp.path(), "src\\a.txt", {'a'});
-    WriteTreeFile(temp.path(), "src\\sub\\b.txt", {'b'});
+    WriteTreeFile(temp.text(), "src\\a.txt", {'a'});
+    WriteTreeFile(temp.text(), "src\\sub\\b.txt", {'b'});
     plantDecoy("src", FullwidthDecoy(1, L"victim.txt"));
     plantDecoy("src\\sub", FullwidthDecoy(2, L"victim2.txt"));
     plantLink("victim", "src\\linked");
     for (const char* exportName : {kvr_ex::kCompressExport, kvr_ex::kPackExport}) {
-        ASSERT_TRUE(call(exportName, temp / "src", temp.path())) << exportName;
-        std::vector<std::string> names = EntryNames(ReadFileBytes(temp / "src.pbo"));
+        ASSERT_TRUE(call(exportName, temp.text("src"), temp.text())) << exportName;
+        std::vector<std::string> names = EntryNames(ReadFileBytes(temp.text("src.pbo")));
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub\\b.txt"})) << exportName;
     }

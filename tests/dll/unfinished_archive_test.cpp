@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
-#include "archive_reader.h"
+#include "core/archive_reader.h"
 #include "corpus.h"
-#include "folder_packer.h"
 #include "forwarding_output.h"
-#include "unfinished_archive.h"
-#include "worker_file_system.h"
+#include "win/folder_packer.h"
+#include "win/unfinished_archive.h"
+#include "win/worker_file_system.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -125,18 +125,18 @@ class UnfinishedNameTest : public WorkerTest, public ::testing::WithParamInterfa
   protected:
     void SetUp() override {
         WorkerTest::SetUp();
-        WriteTreeFile(temp.path(), "src\\a.txt", corpus::Text(40'000, 4));
-        WriteTreeFile(temp.path(), "src\\sub\\b.bin", corpus::Mixed(30'000, 5));
-        WriteTreeFile(temp.path(), "out\\src.pbo", userArchive);
+        WriteTreeFile(temp.text(), "src\\a.txt", corpus::Text(40'000, 4));
+        WriteTreeFile(temp.text(), "src\\sub\\b.bin", corpus::Mixed(30'000, 5));
+        WriteTreeFile(temp.text(), "out\\src.pbo", userArchive);
     }
     bool pack(FileSystem& files) {
-        const std::string src = temp / "src";
-        const std::string out = temp / "out";
+        const std::string src = temp.text("src");
+        const std::string out = temp.text("out");
         const WorkerArgs args{probe.window(), src.c_str(), out.c_str(), probe.bar(), probe.label()};
         return PackFolderToArchive(args, files, GetParam().method);
     }
-    std::string archive() const { return temp / "out\\src.pbo"; }
-    std::string unfinished() const { return temp / "out\\src.pbo.kv~"; }
+    std::string archive() const { return temp.text("out\\src.pbo"); }
+    std::string unfinished() const { return temp.text("out\\src.pbo.kv~"); }
 
     const Bytes userArchive = MakeTestArchive({Stored("user.txt", {'u', 's', 'e', 'r'})});
 };

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "kvr_ex_library.h"
+#include "file_helpers.h"
+#include "loader/kvr_ex_library.h"
 #include "message_box_catcher.h"
 #include "progress_probe.h"
-#include "temp_folder.h"
 
 namespace kvr::test {
 

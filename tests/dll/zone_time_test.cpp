@@ -7,8 +7,8 @@
 
 #include "archive_builder.h"
 #include "corpus.h"
-#include "source_folder_scan.h"
-#include "time_stamps.h"
+#include "win/source_folder_scan.h"
+#include "win/time_stamps.h"
 #include "worker_fixture.h"
 
 namespace kvr::test {
@@ -41,19 +41,19 @@ TEST_F(ZoneTimeTest, ReportsTheZoneItRunsIn) {
 }
 
 TEST_F(ZoneTimeTest, ScanStampOfTheExampleFile) {
-    WriteTreeFile(temp.path(), "src\\f.txt", {'f'});
-    SetLastWrite(temp / "src\\f.txt", UnixToFileTime(kExampleUtc, 750));
-    const std::vector<SourceFile> files = ListSourceFiles(temp / "src", ZoneBias());
+    WriteTreeFile(temp.text(), "src\\f.txt", {'f'});
+    SetLastWrite(temp.text("src\\f.txt"), UnixToFileTime(kExampleUtc, 750));
+    const std::vector<SourceFile> files = ListSourceFiles(temp.text("src"), ZoneBias());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].timeStamp, kExampleUtc + DaylightShiftSeconds());
 }
 
 TEST_F(ZoneTimeTest, UnpackedTimeOfTheExampleStamp) {
     WriteFileBytes(
-        temp / "t.pbo",
+        temp.text("t.pbo"),
         MakeTestArchive({Stored("f.txt", {'f'}, static_cast<std::int32_t>(kExampleUtc))}));
-    ASSERT_TRUE(unpack(temp / "t.pbo", temp.path()));
-    EXPECT_EQ(FileTimeToUnix(LastWriteTime(temp / "t\\f.txt")),
+    ASSERT_TRUE(unpack(temp.text("t.pbo"), temp.text()));
+    EXPECT_EQ(FileTimeToUnix(LastWriteTime(temp.text("t\\f.txt"))),
               kExampleUtc - DaylightShiftSeconds());
 }
 
@@ -91,13 +91,13 @@ class RoundTripTest : public WorkerTest, public ::testing::WithParamInterface<co
 
 TEST_P(RoundTripTest, ContentsAndTimesComeBack) {
     const auto tree = GeneratedTree();
-    WriteTree(temp / "src", tree);
-    MakeFolders(temp / "packed");
-    ASSERT_TRUE(call(GetParam(), temp / "src", temp / "packed"));
-    ASSERT_TRUE(unpack(temp / "packed\\src.pbo", temp / "unpacked"));
+    WriteTree(temp.text("src"), tree);
+    MakeFolders(temp.text("packed"));
+    ASSERT_TRUE(call(GetParam(), temp.text("src"), temp.text("packed")));
+    ASSERT_TRUE(unpack(temp.text("packed\\src.pbo"), temp.text("unpacked")));
     EXPECT_TRUE(boxes.boxes().empty());
     for (const auto& f : tree) {
-        const std::string path = temp / ("unpacked\\src\\" + f.name);
+        const std::string path = temp.text("unpacked\\src\\" + f.name);
         EXPECT_EQ(ReadFileBytes(path), f.content) << f.name;
         EXPECT_NEAR(static_cast<double>(FileTimeToUnix(LastWriteTime(path))),
                     static_cast<double>(f.time), 2.0)

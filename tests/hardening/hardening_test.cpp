@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "process_handles.h"
-#include "temp_folder.h"
+#include "file_helpers.h"
+#include "win32/process_handles.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ struct FaultCase {
 class OverrunTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(OverrunTest, EndsTheProcessAtOnce) {
-    kvr::test::TempFolder temp;
-    const std::string report = temp / "report.txt";
+    support::TempFolder temp;
+    const std::string report = temp.text("report.txt");
     const DWORD exitCode = RunProbe(BesideTests("hardening_probe.exe"), GetParam().mode, report);
     EXPECT_EQ(exitCode, kFailFastEnds)
         << GetParam().what << ": exit code 0x" << std::hex << exitCode;
@@ -116,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two runs, two guards, neither the start value the binary carries.
 TEST(StackGuard, IsSeededAfreshForEachRun) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     const std::string probe = BesideTests("hardening_probe.exe");
     std::string guards[2];
     for (int run = 0; run < 2; ++run) {
-        const std::string report = temp / ("report" + std::to_string(run) + ".txt");
+        const std::string report = temp.text("report" + std::to_string(run) + ".txt");
         ASSERT_EQ(RunProbe(probe, "report", report), 0u);
         const std::string text = ReadText(report);
         const auto start = text.find("guard=");
@@ -147,16 +147,16 @@ struct PlantCase {
 class PlantedCryptoDllTest : public ::testing::TestWithParam<PlantCase> {};
 
 TEST_P(PlantedCryptoDllTest, RunsOnlyWithTheToolchainGuard) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     // A name of its own for each case, for the override below to name: the cases may
     // run side by side.
     const std::string program = std::string("planted_") + GetParam().probe;
-    const std::string exe = temp / program;
-    const std::string planted = temp / "bcrypt.dll";
+    const std::string exe = temp.text(program);
+    const std::string planted = temp.text("bcrypt.dll");
     ASSERT_TRUE(CopyFileA(BesideTests(GetParam().probe).c_str(), exe.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(BesideTests("planted\\bcrypt.dll").c_str(), planted.c_str(), FALSE));
     const PreferPlantedDll preferPlanted(program, "bcrypt");
-    const std::string report = temp / "report.txt";
+    const std::string report = temp.text("report.txt");
 
     ASSERT_EQ(RunProbe(exe, "report", report), 0u);
     const std::string text = ReadText(report);

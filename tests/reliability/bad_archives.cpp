@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdio>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
+#include "core/little_endian.h"
+#include "core/token_stream.h"
 #include "corpus.h"
-#include "little_endian.h"
-#include "token_stream.h"
 
 namespace reliability {
 namespace {

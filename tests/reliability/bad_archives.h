@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+
 namespace reliability {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
 
 // The good entry that follows every hostile name, and its contents.
 inline constexpr const char* kGoodName = "good\\after.txt";

@@ -2,20 +2,17 @@
 // 0, 1 or 2 and never a crash or a hang, and nothing written outside the folder
 // given to "unpack".
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "bad_archives.h"
+#include "temp_folder.h"
+#include "tool_runner.h"
 
 namespace reliability {
 namespace {
@@ -27,15 +24,10 @@ constexpr int kTimedOut = 124;
 class PboTool : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("pbo-reliability-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "sentinel");
         fs::create_directories(root_ / "cwd");
         std::ofstream(root_ / "sentinel" / "keep.txt") << "keep";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     fs::path write(const Bytes& image) {
         const fs::path path = root_ / "case.pbo";
@@ -48,33 +40,13 @@ class PboTool : public ::testing::Test {
     // Runs the tool from a working folder of its own, its output dropped, bounded
     // in time; the exit code, -1 when it died of a signal, kTimedOut when it hung.
     int run(const std::vector<std::string>& args) {
-        std::vector<std::string> words = {PBO_TOOL, "--quiet"};
+        std::vector<std::string> words = {"--quiet"};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string cwd = (root_ / "cwd").string();
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -2;
-        int status = 0;
-        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-            if (waited == 20000) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                return kTimedOut;
-            }
-            ::usleep(1000);
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pbo::test::RunSetup setup;
+        setup.workingFolder = (root_ / "cwd").string();
+        setup.timeLimit = std::chrono::seconds(20);
+        const pbo::test::ToolRun result = pbo::test::RunTool(words, setup);
+        return result.timedOut ? kTimedOut : result.exitCode;
     }
 
     // Every path under the root, relative, but those inside `inside`.
@@ -90,7 +62,8 @@ class PboTool : public ::testing::Test {
         return found;
     }
 
-    fs::path root_;
+    const support::TempFolder folder_{"pbo-reliability-"};
+    const fs::path root_ = folder_.path();
 };
 
 const std::set<std::string> kExpectedAround = {"case.pbo", "cwd", "out", "sentinel",

@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "archive_reader.h"
 #include "bad_archives.h"
-#include "entry_name.h"
-#include "token_stream.h"
+#include "core/archive_reader.h"
+#include "core/entry_name.h"
+#include "core/token_stream.h"
 
 namespace reliability {
 namespace {

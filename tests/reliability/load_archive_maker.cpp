@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_format.h"
-#include "archive_writer.h"
+#include "core/archive_format.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
 
 namespace {

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Usage: pbo_wine_test.sh PBO_EXE NATIVE_PBO WORK_DIR
+# Usage: pbo_wine_test.sh PBO_EXE WORK_DIR [NATIVE_PBO]
 # The Windows build of pbo under Wine, for what only it does: names beyond ASCII
 # (UTF-8 through its manifest and its own conversions), times before 1970,
 # letter-case clashes on unpack, read-only archives and backups, add and rm
 # replacing the archive they read, links in the target folder, "*.pbo" expanded by
 # the tool, large entries written in chunks, and Ctrl-C.
-# With the native build beside it (NATIVE_PBO, skipped when missing), a round
+# With a native build given (NATIVE_PBO; skipped, with a note, when missing), a round
 # trip across the two builds must keep every name, byte and time.
 set -euo pipefail
 exe="$(realpath "$1")"
-native="$2"
-work="$(realpath -m "$3")"
+work="$(realpath -m "$2")"
+native="${3:-}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 # Output to files, never a pipe: Wine's services would keep a pipe open.
 win() { "$root/tools/wine-run.sh" "$exe" "$@" </dev/null >out.txt 2>err.txt; }
@@ -79,7 +79,7 @@ if [ -x "$native" ]; then
     win unpack --force ffclash.pbo ffclash-force || fail "unpack --force of a file and a folder"
     [ "$(find ffclash-force -type f | wc -l)" -eq 1 ] || fail "--force did not keep exactly the later"
 else
-    echo "note: no native build at $native; the cross-build round trip was not run"
+    echo "note: no native build given (PBO_NATIVE_TOOL${native:+: $native}); the cross-build round trip was not run"
 fi
 
 # "*.pbo" reaches the tool as it stands; it expands it itself.

@@ -9,7 +9,7 @@
 
 #include "bad_archives.h"
 #include "case_watchdog.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace reliability {
@@ -45,27 +45,27 @@ class DecompressBadInput : public kvr::test::WorkerTest {
   protected:
     void SetUp() override {
         WorkerTest::SetUp();
-        WriteTreeFile(temp.path(), "sentinel\\keep.txt", {'k'});
-        kvr::test::MakeFolders(temp / "cwd");
+        WriteTreeFile(temp.text(), "sentinel\\keep.txt", {'k'});
+        kvr::test::MakeFolders(temp.text("cwd"));
         GetCurrentDirectoryA(MAX_PATH, savedCwd_);
-        SetCurrentDirectoryA((temp / "cwd").c_str());
+        SetCurrentDirectoryA((temp.text("cwd")).c_str());
     }
     void TearDown() override { SetCurrentDirectoryA(savedCwd_); }
 
     bool unpackImage(const Bytes& image) {
-        WriteFileBytes(temp / "case.pbo", image);
-        return unpack(temp / "case.pbo", temp / "out");
+        WriteFileBytes(temp.text("case.pbo"), image);
+        return unpack(temp.text("case.pbo"), temp.text("out"));
     }
 
     std::set<std::string> inside() const {
         std::set<std::string> found;
-        ListTree(temp / "out\\case", "", found);
+        ListTree(temp.text("out\\case"), "", found);
         return found;
     }
     // Everything under the test folder but the extraction folder's contents.
     std::set<std::string> around() const {
         std::set<std::string> found;
-        ListTree(temp.path(), "", found);
+        ListTree(temp.text(), "", found);
         std::erase_if(found, [](const std::string& p) { return p.starts_with("out\\case\\"); });
         found.insert("out\\");
         found.insert("out\\case\\");  // absent when the archive is refused early
@@ -86,7 +86,7 @@ TEST_F(DecompressBadInput, HostileNamesAreSkippedAndTheGoodEntryIsWritten) {
             watchdog.arm(label);
             EXPECT_TRUE(unpackImage(ArchiveWithHostileName(c.name, stored)));
             watchdog.disarm();
-            EXPECT_EQ(ReadFileBytes(temp / "out\\case\\good\\after.txt"), GoodContents());
+            EXPECT_EQ(ReadFileBytes(temp.text("out\\case\\good\\after.txt")), GoodContents());
             EXPECT_EQ(inside(), (std::set<std::string>{"good\\", "good\\after.txt"}));
             EXPECT_EQ(around(), expectedAround_);
             // Where a rooted or drive-relative name would have landed.
@@ -101,8 +101,8 @@ TEST_F(DecompressBadInput, HostileNamesAreSkippedAndTheGoodEntryIsWritten) {
 TEST_F(DecompressBadInput, TheLaterOfTwoEntriesOfOneNameWins) {
     EXPECT_TRUE(
         unpackImage(ArchiveWithDuplicateName("same.txt", {'o', 'l', 'd'}, {'n', 'e', 'w', '!'})));
-    EXPECT_EQ(ReadFileBytes(temp / "out\\case\\same.txt"), (Bytes{'n', 'e', 'w', '!'}));
-    EXPECT_EQ(ReadFileBytes(temp / "out\\case\\good\\after.txt"), GoodContents());
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\case\\same.txt")), (Bytes{'n', 'e', 'w', '!'}));
+    EXPECT_EQ(ReadFileBytes(temp.text("out\\case\\good\\after.txt")), GoodContents());
 }
 
 TEST_F(DecompressBadInput, AnEmptyNameEndsTheHeader) {
@@ -119,7 +119,7 @@ TEST_F(DecompressBadInput, ANameOver255BytesStaysInsideTheFolder) {
         // Cut to 255 bytes the name still makes a path Windows cannot hold: it is
         // skipped and the extraction goes on with the good entry after it.
         EXPECT_TRUE(unpackImage(ArchiveWithLongName(length)));
-        EXPECT_TRUE(PathExists(temp / "out\\case\\good\\after.txt"));
+        EXPECT_TRUE(PathExists(temp.text("out\\case\\good\\after.txt")));
         EXPECT_EQ(around(), expectedAround_);
     }
 }

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <vector>
 
-#include "archive_writer.h"
+#include "core/archive_writer.h"
 #include "corpus.h"
-#include "process_handles.h"
-#include "temp_folder.h"
+#include "file_helpers.h"
+#include "win32/process_handles.h"
 
 namespace reliability {
 namespace {
@@ -64,29 +64,30 @@ std::chrono::milliseconds RunChild(const std::string& source, const std::string&
 }
 
 TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
-    kvr::test::TempFolder temp;
+    support::TempFolder temp;
     // 24 files of 512 KiB: long enough under Wine to be caught in every phase.
     for (int i = 0; i < 24; ++i)
-        WriteTreeFile(temp.path(), "src\\part" + std::to_string(i) + ".bin",
+        WriteTreeFile(temp.text(), "src\\part" + std::to_string(i) + ".bin",
                       support::corpus::Mixed(512 * 1024, static_cast<std::uint32_t>(i + 1)));
     const Bytes userContents = support::corpus::Text(3000, 42);
     const core::PackItem item{"user.txt", userContents, 1120737600};
     const Bytes userArchive = core::BuildArchive(std::span(&item, 1), core::PackMethod::Compressed);
-    const std::string archive = temp / "out\\src.pbo";
+    const std::string archive = temp.text("out\\src.pbo");
     const std::string backup = archive + ".bak";
 
     const std::string unfinished = archive + ".kv~";
     // The unfinished file of one killed run stays for the next run to remove.
     auto reset = [&] {
         DeleteFileA(backup.c_str());
-        WriteTreeFile(temp.path(), "out\\src.pbo", userArchive);
+        WriteTreeFile(temp.text(), "out\\src.pbo", userArchive);
     };
 
     // One run to the end tells how long a whole pack takes here, and gives the
     // archive every finished run writes (same files, same time stamps).
     reset();
     DWORD exitCode = 0;
-    const auto whole = RunChild(temp / "src", temp / "out", std::chrono::minutes(5), exitCode);
+    const auto whole =
+        RunChild(temp.text("src"), temp.text("out"), std::chrono::minutes(5), exitCode);
     ASSERT_EQ(exitCode, 0u);
     ASSERT_EQ(ReadFileBytes(backup), userArchive);
     const Bytes newArchive = ReadFileBytes(archive);
@@ -101,7 +102,7 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
         const auto delay = whole * step / 12;
         SCOPED_TRACE(delay.count());
         reset();
-        RunChild(temp / "src", temp / "out", delay, exitCode);
+        RunChild(temp.text("src"), temp.text("out"), delay, exitCode);
         killed += exitCode == 9;
         if (PathExists(unfinished)) {
             ++leftUnfinished;
@@ -141,7 +142,7 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
             // A leftover of the run before would pass for this run's own when this
             // one is ended before it gets as far as removing it.
             DeleteFileA(unfinished.c_str());
-            RunChild(temp / "src", temp / "out", delay, exitCode);
+            RunChild(temp.text("src"), temp.text("out"), delay, exitCode);
             caught = exitCode == 9 && PathExists(unfinished);
             if (caught)
                 break;
@@ -149,7 +150,7 @@ TEST(KillDuringPack, TheUserArchiveSurvivesEveryMoment) {
     }
     ASSERT_TRUE(caught);
     ASSERT_FALSE(PathExists(archive));
-    RunChild(temp / "src", temp / "out", std::chrono::minutes(5), exitCode);
+    RunChild(temp.text("src"), temp.text("out"), std::chrono::minutes(5), exitCode);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(PathExists(unfinished));
     EXPECT_EQ(ReadFileBytes(archive), newArchive);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 
 int main(int argc, char** argv) {
     const std::string verb = argc == 4 ? argv[1] : "";

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kvr_ex_library.h"
+#include "loader/kvr_ex_library.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

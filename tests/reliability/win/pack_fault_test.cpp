@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "worker_fixture.h"
 
 namespace reliability {
@@ -27,12 +27,12 @@ class PackFault : public kvr::test::WorkerTest {
         WorkerTest::SetUp();
         // Large enough that encoding one file outlasts the race timer and the progress
         // pump's interval together, however fast the encoder.
-        WriteTreeFile(temp.path(), "src\\first.bin", support::corpus::Text(4'000'000, 1));
-        WriteTreeFile(temp.path(), "src\\second.bin", support::corpus::Text(4'000'000, 2));
-        WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
+        WriteTreeFile(temp.text(), "src\\first.bin", support::corpus::Text(4'000'000, 1));
+        WriteTreeFile(temp.text(), "src\\second.bin", support::corpus::Text(4'000'000, 2));
+        WriteTreeFile(temp.text(), "out\\src.pbo", kUserArchive);
     }
-    std::string archive() const { return temp / "out\\src.pbo"; }
-    std::string backup() const { return temp / "out\\src.pbo.bak"; }
+    std::string archive() const { return temp.text("out\\src.pbo"); }
+    std::string backup() const { return temp.text("out\\src.pbo.bak"); }
 
     // The user's content is the archive, or the backup beside a finished new archive.
     void expectUserArchiveKept(bool packed) {
@@ -49,7 +49,7 @@ TEST_F(PackFault, AnArchiveHeldOpenWithoutSharingIsLeftAsItWas) {
     win32::FileHandle holder(CreateFileA(archive().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.valid());
-    EXPECT_FALSE(compress(temp / "src", temp / "out"));
+    EXPECT_FALSE(compress(temp.text("src"), temp.text("out")));
     holder.reset();
     expectUserArchiveKept(false);
     EXPECT_FALSE(PathExists(backup()));
@@ -65,7 +65,7 @@ TEST_F(PackFault, AnArchiveHeldOpenForWritingIsLeftAsItWas) {
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder.valid());
-    const bool packed = compress(temp / "src", temp / "out");
+    const bool packed = compress(temp.text("src"), temp.text("out"));
     holder.reset();
     expectUserArchiveKept(packed);
     EXPECT_EQ(boxes.boxes().size(), packed ? 0u : 1u);
@@ -84,14 +84,14 @@ TEST_F(PackFault, AReadOnlyArchiveOrDestinationKeepsTheUserArchive) {
         DeleteFileA(backup().c_str());
         SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(archive().c_str());
-        WriteTreeFile(temp.path(), "out\\src.pbo", kUserArchive);
+        WriteTreeFile(temp.text(), "out\\src.pbo", kUserArchive);
         if (c.archiveReadOnly)
             SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_READONLY);
         if (c.folderReadOnly)
-            SetFileAttributesA((temp / "out").c_str(), FILE_ATTRIBUTE_READONLY);
+            SetFileAttributesA((temp.text("out")).c_str(), FILE_ATTRIBUTE_READONLY);
         const std::size_t boxesBefore = boxes.boxes().size();
-        const bool packed = compress(temp / "src", temp / "out");
-        SetFileAttributesA((temp / "out").c_str(), FILE_ATTRIBUTE_DIRECTORY);
+        const bool packed = compress(temp.text("src"), temp.text("out"));
+        SetFileAttributesA((temp.text("out")).c_str(), FILE_ATTRIBUTE_DIRECTORY);
         SetFileAttributesA(backup().c_str(), FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA(archive().c_str(), FILE_ATTRIBUTE_NORMAL);
         std::printf("%s: pack %s\n", c.what, packed ? "succeeded" : "failed");
@@ -165,15 +165,16 @@ class PackRace : public PackFault, public ::testing::WithParamInterface<RaceCase
 
 TEST_P(PackRace, ASourceFileChangingMidPackFailsCleanly) {
     const RaceCase& c = GetParam();
-    WriteTreeFile(temp.path(), "out\\src.pbo.bak", {'o', 'l', 'd'});
-    Racer racer{temp / "src", c.mischief, {}};
-    const bool packed = RaceWith(racer, [&] { return compress(temp / "src", temp / "out"); });
+    WriteTreeFile(temp.text(), "out\\src.pbo.bak", {'o', 'l', 'd'});
+    Racer racer{temp.text("src"), c.mischief, {}};
+    const bool packed =
+        RaceWith(racer, [&] { return compress(temp.text("src"), temp.text("out")); });
     ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
     EXPECT_FALSE(packed);
     expectUserArchiveKept(false);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     const std::string& text = boxes.boxes()[0].text;
-    EXPECT_TRUE(text.starts_with("Cannot pack file: \r\n" + temp.path() + "\\src\\")) << text;
+    EXPECT_TRUE(text.starts_with("Cannot pack file: \r\n" + temp.text() + "\\src\\")) << text;
     EXPECT_NE(text.find(c.reason), std::string::npos) << text;
 }
 
@@ -187,8 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Mischief, PackRace,
 // The finished archive cannot be renamed into place: it is removed, and the user's
 // archive stays in ".bak" (its own name is taken by the folder).
 TEST_F(PackFault, ANameTakenBeforeTheRenameLeavesTheUserArchiveAsBackup) {
-    Racer racer{temp / "src", Mischief::TakeArchiveName, archive()};
-    const bool packed = RaceWith(racer, [&] { return compress(temp / "src", temp / "out"); });
+    Racer racer{temp.text("src"), Mischief::TakeArchiveName, archive()};
+    const bool packed =
+        RaceWith(racer, [&] { return compress(temp.text("src"), temp.text("out")); });
     ASSERT_TRUE(racer.fired) << "the pack ended before the timer could fire";
     EXPECT_FALSE(packed);
     EXPECT_EQ(ReadFileBytes(backup()), kUserArchive);

@@ -1,0 +1,155 @@
+#include "archive/archive_output.h"
+
+#include <cstdio>
+#include <random>
+
+#include "core/archive_writer.h"
+#include "disk/native_names.h"
+#include "terminal/report.h"
+
+namespace pbo {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+bool SameFileName(const std::string& a, const std::string& b) {
+    return CaseFoldedName(a) == CaseFoldedName(b);
+}
+#else
+bool SameFileName(const std::string& a, const std::string& b) {
+    return a == b;
+}
+#endif
+
+namespace {
+
+fs::path UniqueName(const fs::path& target) {
+    std::random_device random;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    fs::path name = target;
+    name += suffix;
+    return name;
+}
+
+// Removes a file the tool replaces (an older backup, an archive kept without one)
+// even when it is read-only: Windows refuses to delete a read-only file, where
+// Linux asks only for a writable folder, and the two builds must act alike.
+void RemoveReplaced(const fs::path& path, std::error_code& ec) {
+    fs::remove(path, ec);
+    if (!ec)
+        return;
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove(path, ec);
+}
+
+}  // namespace
+
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<fs::path>& sources, const fs::path& archive) {
+    const auto problem = core::HeaderReadBackProblem(header, records, productBlock);
+    if (!problem)
+        return true;
+    if (problem->entry < sources.size())
+        ReportError(sources[problem->entry],
+                    "cannot be packed as it stands: " + problem->reason +
+                        " (rename it, or give the archive a product block with --product-block)");
+    else
+        ReportError(archive, "cannot be written: " + problem->reason);
+    return false;
+}
+
+TemporaryArchive::TemporaryArchive(const fs::path& target)
+    : target_(target), path_(UniqueName(target)) {}
+
+bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
+    std::string reason;
+    if (!file_.create(path_, reason)) {
+        ReportError(target_, "cannot create: " + reason);
+        return false;
+    }
+    if (!file_.write(header, reason)) {
+        ReportError(target_, "cannot write: " + reason);
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryArchive::finish(std::span<const std::uint8_t> productBlock,
+                              const std::vector<core::EntryRecord>& records,
+                              const std::vector<fs::path>& sources) {
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, target_))
+        return false;
+    std::string reason;
+    if (!file_.rewind(reason) || !file_.write(header, reason) || !file_.close(reason)) {
+        ReportError(target_, "cannot write: " + reason);
+        return false;
+    }
+    return true;
+}
+
+TemporaryArchive::~TemporaryArchive() {
+    if (committed_)
+        return;
+    std::string ignored;
+    if (file_.isOpen())
+        file_.close(ignored);
+    std::error_code ec;
+    fs::remove(path_, ec);
+}
+
+bool TemporaryArchive::IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
+    return fileName.size() > targetName.size() + 5 &&
+           SameFileName(fileName.substr(0, targetName.size() + 1), targetName + ".") &&
+           fileName.ends_with(".tmp");
+}
+
+bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool keepBackup) {
+    std::error_code ec;
+    fs::path backup = archive;
+    backup += ".bak";
+    const bool hadArchive = fs::exists(archive, ec);
+    // An older backup is moved aside, not removed, until the archive is in place,
+    // so that a failed rename can put everything back.
+    fs::path olderBackup;
+    const auto putBack = [&] {
+        std::error_code ignored;
+        if (!olderBackup.empty())
+            fs::rename(olderBackup, backup, ignored);
+    };
+    if (hadArchive && keepBackup) {
+        if (fs::exists(backup, ec)) {
+            olderBackup = UniqueName(backup);
+            fs::rename(backup, olderBackup, ec);
+            if (ec)
+                return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
+        }
+        fs::rename(archive, backup, ec);
+        if (ec) {
+            putBack();
+            return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
+        }
+    } else if (hadArchive) {
+        RemoveReplaced(archive, ec);
+        if (ec)
+            return ReportError(archive, "cannot replace: " + ec.message()), false;
+    }
+    fs::rename(temporary, archive, ec);
+    if (ec) {
+        ReportError(archive, "cannot create: " + ec.message());
+        if (hadArchive && keepBackup) {
+            std::error_code restore;
+            fs::rename(backup, archive, restore);
+            putBack();
+        }
+        return false;
+    }
+    if (!olderBackup.empty())
+        RemoveReplaced(olderBackup, ec);
+    return true;
+}
+
+}  // namespace pbo

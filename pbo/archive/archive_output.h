@@ -1,0 +1,74 @@
+#pragma once
+
+// Writing an archive the way every command that makes one does: into a file of
+// its own beside the target, then moved into place, the archive it replaces kept
+// as ARCHIVE.bak. Until then the target and its backup are as they were.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/archive_format.h"
+#include "disk/file_io.h"
+
+namespace pbo {
+
+// Whether two file names name one file in a folder of this system (letter case
+// ignored on Windows).
+bool SameFileName(const std::string& a, const std::string& b);
+
+// Refuses a header that would read back other than written (reported, naming
+// `sources[i]`, the file of record i, or `archive` when the fault is no one
+// record's).
+bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
+                        const std::vector<core::EntryRecord>& records, bool productBlock,
+                        const std::vector<std::filesystem::path>& sources,
+                        const std::filesystem::path& archive);
+
+// The archive being written, under a name of its own beside the target. Until
+// committed() it is removed when it goes out of scope (a failure, an interrupt),
+// so nothing partial is left behind.
+class TemporaryArchive {
+  public:
+    explicit TemporaryArchive(const std::filesystem::path& target);
+    ~TemporaryArchive();
+    TemporaryArchive(const TemporaryArchive&) = delete;
+    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    FileWriter& file() { return file_; }
+    void committed() { committed_ = true; }
+
+    // Creates the file with `header` in it. An archive's header goes first with
+    // provisional data sizes, and again once every block is known (finish;
+    // archive_writer.h). Both report a failure themselves, naming the target: the
+    // user never sees the temporary name.
+    bool begin(std::span<const std::uint8_t> header);
+    // Writes the final header, of `productBlock` and `records` with every data
+    // size known, over the first and closes the file; refused as
+    // ReadsBackAsWritten refuses it (the final data sizes stand where the mark
+    // could also fall), naming `sources[i]` for record i.
+    bool finish(std::span<const std::uint8_t> productBlock,
+                const std::vector<core::EntryRecord>& records,
+                const std::vector<std::filesystem::path>& sources);
+
+    // True for the temporary files of `target`: "NAME.<hex>.tmp".
+    static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path path_;
+    FileWriter file_;
+    bool committed_ = false;
+};
+
+// Moves the finished archive at `temporary` to `archive`. An existing archive
+// becomes ARCHIVE.bak, replacing an older backup, unless `keepBackup` is false;
+// read-only files are replaced as on Linux. If a rename fails, the archive and its
+// backup are put back as they were. Reports any failure itself, naming `archive`.
+bool InstallArchive(const std::filesystem::path& temporary, const std::filesystem::path& archive,
+                    bool keepBackup);
+
+}  // namespace pbo

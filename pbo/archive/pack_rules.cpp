@@ -1,0 +1,159 @@
+#include "archive/pack_rules.h"
+
+#include <fstream>
+#include <map>
+
+#include "archive/archive_output.h"
+#include "core/archive_writer.h"
+#include "core/entry_name.h"
+#include "disk/file_time.h"
+#include "disk/native_names.h"
+#include "disk/own_files.h"
+#include "terminal/report.h"
+
+namespace pbo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> IgnoreFilePatterns(const fs::path& folder) {
+    std::vector<std::string> patterns;
+    std::ifstream in(folder / kIgnoreFile, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            patterns.push_back(line);
+    }
+    return patterns;
+}
+
+const char* LeftOutWords(LeftOutKind kind, bool plural) {
+    switch (kind) {
+        case LeftOutKind::EmptyFolder:
+            return plural ? "empty folders" : "empty folder";
+        case LeftOutKind::LinkToFolder:
+            return plural ? "links to folders" : "link to a folder";
+        case LeftOutKind::Special:
+            return plural ? "FIFOs, sockets or devices" : "FIFO, socket or device";
+        case LeftOutKind::BrokenLink:
+            return plural ? "broken links" : "broken link";
+        case LeftOutKind::Excluded:
+            return plural ? "excluded items" : "excluded";
+        case LeftOutKind::OwnOutput:
+            return plural ? "files of the archive itself"
+                          : "the archive itself, its backup or temporary file";
+    }
+    return "";
+}
+
+}  // namespace
+
+ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
+                        const std::vector<std::string>& excludes) {
+    ScanRules rules;
+    rules.excludePatterns = IgnoreFilePatterns(root);
+    rules.excludePatterns.insert(rules.excludePatterns.end(), excludes.begin(), excludes.end());
+    std::error_code ec;
+    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
+    const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
+    const std::string archiveName = Utf8FromPath(archive.filename());
+    // The scan asks folder by folder: the last folder's canonical form is kept.
+    rules.isOwnOutput = [=, lastFolder = fs::path(), lastCanonical = fs::path()](
+                            const fs::path& dir, const std::string& fileName) mutable {
+        if (dir != lastFolder) {
+            std::error_code ignored;
+            lastFolder = dir;
+            lastCanonical = fs::weakly_canonical(dir, ignored);
+        }
+        if (lastCanonical == canonicalRoot &&
+            (fileName == kIgnoreFile || fileName == kProductBlockFile))
+            return true;
+        return lastCanonical == archiveFolder &&
+               (SameFileName(fileName, archiveName) ||
+                SameFileName(fileName, archiveName + ".bak") ||
+                TemporaryArchive::IsTemporaryOf(fileName, archiveName));
+    };
+    rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
+    return rules;
+}
+
+void ReportLeftOut(const fs::path& folder, const std::vector<LeftOutItem>& leftOut, bool verbose) {
+    std::map<LeftOutKind, std::size_t> counts;
+    for (const auto& item : leftOut) {
+        const bool broken = item.kind == LeftOutKind::BrokenLink;
+        if (broken || verbose)
+            ReportWarning(
+                folder / PathFromUtf8(item.name),
+                std::string(broken ? "skipped: " : "left out: ") + LeftOutWords(item.kind, false));
+        else
+            ++counts[item.kind];
+    }
+    std::string summary;
+    for (const auto kind :
+         {LeftOutKind::EmptyFolder, LeftOutKind::LinkToFolder, LeftOutKind::Special}) {
+        if (counts[kind] == 0)
+            continue;
+        summary += (summary.empty() ? "" : ", ") + std::to_string(counts[kind]) + " " +
+                   LeftOutWords(kind, counts[kind] != 1);
+    }
+    if (!summary.empty())
+        ReportWarning(folder, "left out " + summary + " (--verbose names them)");
+}
+
+bool CheckPackable(const std::vector<ScannedFile>& files, const fs::path& folder) {
+    bool ok = true;
+    std::map<std::string, const ScannedFile*> byFoldedName;
+    for (const auto& f : files) {
+        if (f.size > core::kLargestEntrySize) {
+            ReportError(f.path, "file of 2 GiB or more cannot be packed (" +
+                                    std::to_string(f.size) +
+                                    " bytes; an archive's size fields "
+                                    "are signed 32-bit, at most " +
+                                    std::to_string(core::kLargestEntrySize) + ")");
+            ok = false;
+        }
+        if (f.name.size() > core::kMaxNameLength) {
+            ReportError(f.path, "relative name of " + std::to_string(f.name.size()) +
+                                    " bytes is longer than the " +
+                                    std::to_string(core::kMaxNameLength) + " an archive can hold");
+            ok = false;
+            continue;
+        }
+        // Refused rather than packed with a warning: such an entry could never be
+        // unpacked again, by this tool or the library, on any system; the archive
+        // would carry it as dead weight and every unpack would fail on it.
+        const std::string problem = core::EntryNameProblem(f.name);
+        if (!problem.empty()) {
+            ReportError(f.path, "name cannot be unpacked as a file (it " + problem + ")");
+            ok = false;
+            continue;
+        }
+        // Warned, not refused: the archive is sound and unpacks whole on Linux, a
+        // tree unpacked from an archive that already holds such a pair must still
+        // repack, and the Windows unpack names each clash instead of losing one.
+        const auto [other, isFirst] = byFoldedName.emplace(CaseFoldedName(f.name), &f);
+        // Only a root file ".pbo-entry-NAME" beside NAME gives one name twice.
+        if (!isFirst && other->second->name == f.name) {
+            ReportError(f.path, "would be entry " + EscapedName(f.name) + " as " +
+                                    Utf8FromPath(other->second->path) +
+                                    " is; an archive holds one entry of a name");
+            ok = false;
+            continue;
+        }
+        if (!isFirst)
+            ReportWarning(folder, "entries " + EscapedName(other->second->name) + " and " +
+                                      EscapedName(f.name) +
+                                      " differ only in letter case; on Windows only one of them "
+                                      "can be unpacked");
+        if (f.timeClamped)
+            ReportWarning(f.path,
+                          "its time lies outside what an archive can hold (1901 to "
+                          "2038); stored as " +
+                              FormatStampUtc(f.timeStamp));
+    }
+    return ok;
+}
+
+}  // namespace pbo

@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "archive/opened_archive.h"
+#include "archive/read_ahead.h"
+#include "commands/commands.h"
+#include "core/byte_buffer.h"
+#include "core/entry_data.h"
+#include "disk/native_names.h"
+#include "terminal/exit_code.h"
+#include "terminal/progress_bar.h"
+#include "terminal/report.h"
+#include "terminal/standard_output.h"
+
+namespace pbo {
+
+namespace {
+
+// The entry `wanted` names: "/" or "\" between folder names; the exact name
+// first, else the one name equal to it ignoring letter case.
+bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted,
+               std::size_t& index, std::string& problem) {
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == wanted)
+            index = i;  // the last of several, as an unpack would leave it
+    if (index != entries.size())
+        return true;
+    const std::string key = CaseFoldedName(wanted);
+    std::set<std::string> matching;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (CaseFoldedName(entries[i].name) == key) {
+            index = i;
+            matching.insert(entries[i].name);
+        }
+    }
+    if (matching.size() == 1)
+        return true;
+    problem = matching.empty() ? "no entry " + EscapedName(wanted)
+                               : "several entries match " + EscapedName(wanted) +
+                                     " in all but letter case; give the exact name";
+    return false;
+}
+
+}  // namespace
+
+int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
+    const auto archive = PathFromUtf8(archiveText);
+    OpenedArchive opened;
+    if (const int code = opened.open(archive, ShortHeader::Refuse); code != kExitOk)
+        return code;
+    core::ArchiveReader& reader = opened.reader();
+    const auto& entries = reader.header().entries;
+    std::size_t index = entries.size();
+    std::string problem;
+    if (!FindEntry(entries, wanted, index, problem)) {
+        ReportError(archive, problem);
+        return kExitFailure;
+    }
+    // Only the entry asked for is read: the blocks before it are stepped over by
+    // their data sizes where those place it for certain (read_ahead.h).
+    ReadOptions reading;
+    reading.contents = Contents::Needed;
+    reading.wanted.assign(entries.size(), false);
+    reading.wanted[index] = true;
+    ProgressBar noBar(0, ProgressMode::Off);
+    core::ByteBuffer contents;
+    core::EntryResult result;
+    bool found = false;
+    bool told = false;
+    auto take = [&](std::size_t i, ReadBlock& block) {
+        if (i == index) {
+            found = true;
+            result = block.result;
+            contents = std::move(block.contents);
+            return false;
+        }
+        if (block.result.status == core::EntryStatus::Damaged) {
+            ReportError(archive, EscapedName(entries[index].name) +
+                                     " cannot be located: the entry " +
+                                     EscapedName(entries[i].name) + " before it is " +
+                                     DescribeEntryDamage(block.result));
+            told = true;
+            return false;
+        }
+        return true;
+    };
+    ReadBlocksInOrder(opened.image(), entries, reader.position(), 1, reading, noBar, take);
+    if (!found) {
+        if (!told)
+            ReportError(archive, EscapedName(entries[index].name) + " cannot be located");
+        return kExitDamaged;
+    }
+    if (result.status != core::EntryStatus::Ok) {
+        ReportError(archive, EscapedName(entries[index].name) + ": " + DescribeEntryDamage(result));
+        return kExitDamaged;
+    }
+    if (!WriteStdout(contents))
+        return kExitFailure;
+    return kExitOk;  // main checks that stdout took it all
+}
+
+}  // namespace pbo

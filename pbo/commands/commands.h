@@ -1,0 +1,62 @@
+#pragma once
+
+// The commands. Each returns the process exit code (exit_code.h) and prints its
+// own messages: results on stdout, warnings and errors on stderr.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/archive_writer.h"
+#include "terminal/progress_bar.h"
+
+namespace pbo {
+
+enum class ListFormat { Table, Json, Porcelain };
+
+struct Options {
+    bool verbose = false;
+    ProgressMode progress = ProgressMode::Auto;  // Off with --quiet
+    ListFormat listFormat = ListFormat::Table;
+    // unpack
+    bool force = false;
+    bool keep = false;
+    // An entry that fails its checksum or is cut short is written as NAME.damaged
+    // instead of not at all; never under its own name.
+    bool keepDamaged = false;
+    // pack
+    core::PackMethod method = core::PackMethod::Compressed;
+    unsigned jobs =
+        1;  // threads for pack, verify and unpack; what they give is the same for any number
+    bool autoStore = false;
+    bool dryRun = false;
+    bool noBackup = false;
+    std::vector<std::string> excludes;
+    std::string productBlock;  // a file of 46 bytes; empty: none given
+    // add
+    std::string base;       // the folder entry names count from; empty: the current one
+    std::string entryName;  // the entry name of the one file added; empty: from its path
+};
+
+int ListArchives(const std::vector<std::string>& archives, const Options& options);
+int InfoArchives(const std::vector<std::string>& archives, const Options& options);
+int VerifyArchives(const std::vector<std::string>& archives, const Options& options);
+int UnpackArchive(const std::string& archive, const std::string& folder,
+                  const std::vector<std::string>& patterns, const Options& options);
+int CatEntry(const std::string& archive, const std::string& entry, const Options& options);
+// Entries added, removed and changed (by content, not by block) from `before`
+// to `after`; kExitDifferent when there are any.
+int DiffArchives(const std::string& before, const std::string& after, const Options& options);
+int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
+// Puts the files at `paths` (files, or folders for all they hold) into `archive`,
+// packed as pack packs them: a file replaces the entry of its name in that entry's
+// place; the entries the archive keeps are copied as they stand.
+int AddToArchive(const std::string& archive, const std::vector<std::string>& paths,
+                 const Options& options);
+// Removes the entries `patterns` match (name_pattern.h, letter case ignored) from
+// `archive`, copying the others as they stand; a pattern that matches nothing is an
+// error, and nothing is written.
+int RemoveFromArchive(const std::string& archive, const std::vector<std::string>& patterns,
+                      const Options& options);
+
+}  // namespace pbo

@@ -1,0 +1,183 @@
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+
+#include "archive/archive_output.h"
+#include "archive/pack_rules.h"
+#include "archive/parallel_pack.h"
+#include "commands/commands.h"
+#include "core/archive_writer.h"
+#include "disk/file_io.h"
+#include "disk/folder_scan.h"
+#include "disk/native_names.h"
+#include "disk/own_files.h"
+#include "terminal/exit_code.h"
+#include "terminal/interrupt.h"
+#include "terminal/progress_bar.h"
+#include "terminal/report.h"
+#include "terminal/standard_output.h"
+
+namespace pbo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool LoadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
+    std::string reason;
+    if (!ReadWholeFile(file, block, reason)) {
+        ReportError(file, "cannot read the product block: " + reason);
+        return false;
+    }
+    if (block.size() != core::kProductBlockSize || !core::HasProductBlock(block)) {
+        ReportError(file, "not a product block: it must be 46 bytes with \"" +
+                              std::string(core::kProductMark) + "\" at offset 34 (it is " +
+                              std::to_string(block.size()) + " bytes)");
+        return false;
+    }
+    return true;
+}
+
+// Why a pack has no file to take: an archive of no entries is sound, but seldom
+// what was meant.
+std::string NothingToPackText(const std::vector<LeftOutItem>& leftOut) {
+    const bool excluded = std::any_of(leftOut.begin(), leftOut.end(), [](const LeftOutItem& item) {
+        return item.kind == LeftOutKind::Excluded;
+    });
+    return std::string(excluded ? "every file is excluded" : "no files to pack") +
+           "; the archive has no entries";
+}
+
+void PrintDryRun(const ScanResult& scan, const std::string& archive) {
+    std::uint64_t total = 0;
+    for (const auto& f : scan.files) {
+        std::cout << EscapedName(f.name) << "  " << f.size << '\n';
+        total += f.size;
+    }
+    std::cout << scan.files.size() << (scan.files.size() == 1 ? " file, " : " files, ") << total
+              << " bytes would be packed into " << archive << " (nothing written)\n";
+}
+
+}  // namespace
+
+namespace {
+
+// The archive's header is written last, over its start, so it is packed into a
+// file in the temporary folder first and then copied out in pieces (memory stays
+// one piece, whatever the archive's size); the file goes when this returns or
+// unwinds.
+int PackToStandardOutput(const std::string& folderText, const Options& options) {
+    // As tar and zstd do: an archive on a terminal is only noise.
+    if (IsTerminal(stdout)) {
+        ReportError("standard output",
+                    "is a terminal; send the archive to a file or a pipe instead");
+        return kExitFailure;
+    }
+    std::error_code ec;
+    const fs::path temporaryFolder = fs::temp_directory_path(ec);
+    if (ec) {
+        ReportError("standard output", "no folder for a temporary file: " + ec.message());
+        return kExitFailure;
+    }
+    const TemporaryArchive staged(temporaryFolder / "pbo-standard-output.pbo");
+    Options toFile = options;
+    toFile.noBackup = true;
+    const int code = PackFolder(folderText, Utf8FromPath(staged.path()), toFile);
+    if (code != kExitOk)
+        return code;
+    std::string reason;
+    if (!CopyToStdout(staged.path(), reason)) {
+        if (!reason.empty())
+            ReportError(staged.path(), reason);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int PackFolder(const std::string& folderText, const std::string& archiveText,
+               const Options& options) {
+    if (folderText.empty() || archiveText.empty()) {
+        ReportNote(std::string("pack: the ") + (folderText.empty() ? "folder's" : "archive's") +
+                   " name is empty; give one");
+        return kExitFailure;
+    }
+    if (IsStandardStream(archiveText) && !options.dryRun)
+        return PackToStandardOutput(folderText, options);
+    const fs::path folder = PathFromUtf8(folderText);
+    const fs::path archive = PathFromUtf8(archiveText);
+    std::error_code ec;
+    const auto folderStatus = fs::status(folder, ec);
+    if (!fs::exists(folderStatus)) {
+        ReportError(folder, "no such folder");
+        return kExitFailure;
+    }
+    if (!fs::is_directory(folderStatus)) {
+        ReportError(folder, "is a file, not a folder; pack takes the folder to pack");
+        return kExitFailure;
+    }
+    // Without this check the existing-archive step would move a folder aside.
+    if (fs::is_directory(archive, ec)) {
+        ReportError(archive, "is a folder, not an archive");
+        return kExitFailure;
+    }
+
+    // The archive, its backup and its temporary files are never packed, even when
+    // they lie inside the folder being packed; nor are the tool's own files at the
+    // folder's root.
+    const ScanRules rules = PackScanRules(folder, archive, options.excludes);
+    ScanResult scan;
+    if (!ScanFolder(folder, rules, scan)) {
+        ReportError(scan.failedPath, scan.reason);
+        return kExitFailure;
+    }
+    ReportLeftOut(folder, scan.leftOut, options.verbose);
+    if (!CheckPackable(scan.files, folder))
+        return kExitFailure;
+    if (scan.files.empty())
+        ReportWarning(folder, NothingToPackText(scan.leftOut));
+
+    std::vector<std::uint8_t> productBlock;
+    const fs::path sidecar = folder / kProductBlockFile;
+    if (!options.productBlock.empty()) {
+        if (!LoadProductBlock(PathFromUtf8(options.productBlock), productBlock))
+            return kExitFailure;
+    } else if (fs::exists(sidecar, ec) && !LoadProductBlock(sidecar, productBlock)) {
+        return kExitFailure;
+    }
+    const auto& files = scan.files;
+    std::vector<core::EntryRecord> records;
+    std::vector<fs::path> sources;
+    std::uint64_t total = 0;
+    for (const auto& f : files) {
+        sources.push_back(f.path);
+        records.push_back(core::PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp,
+                                             options.method));
+        total += f.size;
+    }
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
+        return kExitFailure;
+    if (options.dryRun) {
+        PrintDryRun(scan, archiveText);
+        return kExitOk;
+    }
+
+    TemporaryArchive temporary(archive);
+    if (!temporary.begin(header))
+        return kExitFailure;
+    ProgressBar progress(total, options.progress);
+    if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
+                         temporary.file(), archive, progress))
+        return kExitFailure;
+    if (!temporary.finish(productBlock, records, sources))
+        return kExitFailure;
+    progress.finish();
+    if (!InstallArchive(temporary.path(), archive, !options.noBackup))
+        return kExitFailure;
+    temporary.committed();
+    return kExitOk;
+}
+
+}  // namespace pbo

@@ -1,0 +1,129 @@
+#include "disk/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace pbo {
+
+namespace {
+
+std::FILE* Open(const std::filesystem::path& path, bool forWriting) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
+#else
+    return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
+#endif
+}
+
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+};
+
+}  // namespace
+
+std::string ReasonFromErrno(int error, const char* fallback) {
+    return error != 0 ? std::strerror(error) : fallback;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                   std::string& reason) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        reason = "is a folder, not a file";
+        return false;
+    }
+    errno = 0;
+    FileCloser in{Open(path, false)};
+    if (in.file == nullptr) {
+        reason = ReasonFromErrno(errno, "cannot open");
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        reason = ec.message();
+        return false;
+    }
+    if (size > std::numeric_limits<std::size_t>::max() / 2) {
+        reason = "too large to hold in memory";
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    errno = 0;
+    if (std::fread(bytes.data(), 1, bytes.size(), in.file) != bytes.size()) {
+        reason = std::ferror(in.file) ? ReasonFromErrno(errno, "read failed")
+                                      : "the file shrank while it was being read";
+        return false;
+    }
+    return true;
+}
+
+FileReader::~FileReader() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool FileReader::open(const std::filesystem::path& path, std::string& reason) {
+    errno = 0;
+    file_ = Open(path, false);
+    if (file_ == nullptr)
+        reason = ReasonFromErrno(errno, "cannot open");
+    return file_ != nullptr;
+}
+
+bool FileReader::read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason) {
+    errno = 0;
+    got = std::fread(piece.data(), 1, piece.size(), file_);
+    if (got == piece.size() || !std::ferror(file_))
+        return true;
+    reason = ReasonFromErrno(errno, "read failed");
+    return false;
+}
+
+FileWriter::~FileWriter() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool FileWriter::create(const std::filesystem::path& path, std::string& reason) {
+    errno = 0;
+    file_ = Open(path, true);
+    if (file_ == nullptr)
+        reason = ReasonFromErrno(errno, "cannot create");
+    return file_ != nullptr;
+}
+
+bool FileWriter::write(std::span<const std::uint8_t> bytes, std::string& reason) {
+    errno = 0;
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
+        return true;
+    reason = ReasonFromErrno(errno, "write failed");
+    return false;
+}
+
+bool FileWriter::rewind(std::string& reason) {
+    errno = 0;
+    if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0)
+        return true;
+    reason = ReasonFromErrno(errno, "write failed");
+    return false;
+}
+
+bool FileWriter::close(std::string& reason) {
+    errno = 0;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (flushed && closed)
+        return true;
+    reason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    return false;
+}
+
+}  // namespace pbo

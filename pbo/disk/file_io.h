@@ -1,0 +1,57 @@
+#pragma once
+
+// Whole-file reads and a file written in pieces. Every failure comes back as the
+// system's reason ("No space left on device"); the caller names the file, by the
+// name the user knows.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pbo {
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                   std::string& reason);
+
+// The platform's text for an errno value, or `fallback` when there is none.
+std::string ReasonFromErrno(int error, const char* fallback);
+
+// A file read from its start in pieces; closed when it goes out of scope.
+class FileReader {
+  public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool open(const std::filesystem::path& path, std::string& reason);
+    // Fills `piece` from the file: `got` is fewer bytes only at its end, 0 there.
+    bool read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+// A file created afresh and written from its start; closed when it goes out of
+// scope. Write errors that the system reports only at the end surface in close().
+class FileWriter {
+  public:
+    FileWriter() = default;
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    bool create(const std::filesystem::path& path, std::string& reason);
+    bool write(std::span<const std::uint8_t> bytes, std::string& reason);
+    bool rewind(std::string& reason);
+    bool close(std::string& reason);
+    bool isOpen() const { return file_ != nullptr; }
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace pbo

@@ -1,0 +1,78 @@
+#include "disk/name_pattern.h"
+
+namespace pbo {
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char Fold(char c, bool ignoreCase) {
+    return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameChar(char p, char n, bool ignoreCase) {
+    if (IsSeparator(p))
+        return IsSeparator(n);
+    return Fold(p, ignoreCase) == Fold(n, ignoreCase);
+}
+
+// Classic backtracking over the last star; "**" and "*" differ only in whether
+// the run they take may hold a separator.
+bool Match(std::string_view p, std::string_view n, bool ignoreCase) {
+    if (p.empty())
+        return n.empty();
+    if (p[0] == '*') {
+        const bool crossing = p.size() > 1 && p[1] == '*';
+        const std::string_view rest = p.substr(crossing ? 2 : 1);
+        // "**/" may stand for no folder at all.
+        if (crossing && !rest.empty() && IsSeparator(rest[0]) &&
+            Match(rest.substr(1), n, ignoreCase))
+            return true;
+        for (std::size_t take = 0;; ++take) {
+            if (Match(rest, n.substr(take), ignoreCase))
+                return true;
+            if (take == n.size() || (!crossing && IsSeparator(n[take])))
+                return false;
+        }
+    }
+    if (n.empty())
+        return false;
+    if (p[0] == '?')
+        return !IsSeparator(n[0]) && Match(p.substr(1), n.substr(1), ignoreCase);
+    return SameChar(p[0], n[0], ignoreCase) && Match(p.substr(1), n.substr(1), ignoreCase);
+}
+
+}  // namespace
+
+bool HasWildcards(std::string_view pattern) {
+    return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name, bool ignoreCase) {
+    return Match(pattern, name, ignoreCase);
+}
+
+bool MatchesItem(std::string_view pattern, std::string_view path, bool isFolder, bool ignoreCase) {
+    const bool foldersOnly = !pattern.empty() && IsSeparator(pattern.back());
+    while (!pattern.empty() && IsSeparator(pattern.back()))
+        pattern.remove_suffix(1);
+    if ((foldersOnly && !isFolder) || pattern.empty())
+        return false;
+    if (pattern.find_first_of("\\/") != std::string_view::npos)
+        return Match(pattern, path, ignoreCase);
+    const std::size_t last = path.find_last_of("\\/");
+    return Match(pattern, last == std::string_view::npos ? path : path.substr(last + 1),
+                 ignoreCase);
+}
+
+bool MatchesEntry(std::string_view pattern, std::string_view name, bool ignoreCase) {
+    for (std::size_t end = name.find_first_of("\\/"); end != std::string_view::npos;
+         end = name.find_first_of("\\/", end + 1))
+        if (MatchesItem(pattern, name.substr(0, end), /*isFolder=*/true, ignoreCase))
+            return true;
+    return MatchesItem(pattern, name, /*isFolder=*/false, ignoreCase);
+}
+
+}  // namespace pbo
