@@ -70,8 +70,21 @@ int RunRemove(const Operands& ops, const Options& options) {
 }
 
 int RunPatch(const Operands& ops, const Options& options) {
+    const bool buildOptions = options.patchArchives || options.patchCaption ||
+                              options.patchVersionStep || options.patchBanner ||
+                              options.patchCredits;
+    if (ops[0] == "make" && buildOptions)
+        return UsageError(
+            "--archives, --caption, --version-step, --banner and --credits are "
+            "patch build's; patch make takes --out");
+    if (ops[0] == "build" && options.patchOut)
+        return UsageError("--out is patch make's; patch build writes OUT.exe");
     if (ops[0] == "build" && ops.size() == 5)
         return BuildPatch(ops[1], ops[2], ops[3], ops[4], options);
+    if (ops[0] == "make" && ops.size() == 3)
+        return MakePatch(ops[1], ops[2], options);
+    if (ops[0] == "make")
+        return UsageError("patch make takes OLD NEW");
     return UsageError("patch build takes MANIFEST FILES_DIR TEMPLATE.exe OUT.exe");
 }
 
@@ -166,7 +179,16 @@ constexpr CommandRow kCommands[] = {
      "  a damaged archive is not edited (exit 1). The archive is kept as\n"
      "  ARCHIVE.bak unless --no-backup.\n",
      RunRemove},
-    {"patch", 5, 5,
+    {"patch", 3, 5,
+     "pbo patch make [--out DIR] OLD NEW\n"
+     "  The patch from OLD to NEW, two folders of the add-on's archives\n"
+     "  (<BASE>.pbo, or the <BASE> folder it was unpacked into): a row \"+\" for\n"
+     "  each entry added, \"M\" for each changed (by content, as diff tells),\n"
+     "  archive by archive, and \"-\" for each removed, which a patch that lays\n"
+     "  files over an archive cannot express (the patched archive keeps it).\n"
+     "  --out: writes DIR/manifest.txt and DIR/files/ (a new or empty DIR), ready\n"
+     "  for patch build. Everything is read and checked first: a broken rule is\n"
+     "  named with its file, exit 2, and nothing is written.\n"
      "pbo patch build [--archives A,B,...] [--caption TEXT] [--version-step TEXT]\n"
      "                [--banner FILE.bmp] [--credits FILE.txt]\n"
      "                MANIFEST FILES_DIR TEMPLATE.exe OUT.exe\n"
@@ -186,7 +208,7 @@ constexpr CommandRow kCommands[] = {
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
     "Commands:\n"
-    "  list, info, verify, unpack, cat, diff, pack, add, rm, patch build\n"
+    "  list, info, verify, unpack, cat, diff, pack, add, rm, patch make, patch build\n"
     "  (pbo help COMMAND)\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
@@ -313,6 +335,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--version-step", nullptr, true, {"patch"}, SetGiven<&Options::patchVersionStep>},
         {"--banner", nullptr, true, {"patch"}, SetGiven<&Options::patchBanner>},
         {"--credits", nullptr, true, {"patch"}, SetGiven<&Options::patchCredits>},
+        {"--out", nullptr, true, {"patch"}, SetGiven<&Options::patchOut>},
         {"--jobs", nullptr, true, {"pack", "verify", "unpack", "add", "rm"}, SetJobs},
     };
     return options;

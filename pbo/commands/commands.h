@@ -40,6 +40,8 @@ struct Options {
     // patch build: what replaces the template's (nothing given: the template's own)
     std::optional<std::string> patchArchives, patchCaption, patchVersionStep, patchBanner,
         patchCredits;
+    // patch make: the folder the patch is written into
+    std::optional<std::string> patchOut;
 };
 
 int ListArchives(const std::vector<std::string>& archives, const Options& options);
@@ -57,6 +59,14 @@ int CatEntry(const std::string& archive, const std::string& entry, const Options
 int BuildPatch(const std::string& manifest, const std::string& filesDir,
                const std::string& templateProgram, const std::string& out, const Options& options);
 int DiffArchives(const std::string& before, const std::string& after, const Options& options);
+// The patch from OLD to NEW, two folders of the add-on's archives (<BASE>.pbo, or
+// <BASE>/ unpacked): a row for every entry added or changed by content (as diff
+// tells), archive by archive in name order and each archive's rows in the
+// manifest's order; the entries removed are listed, since a patch that lays files
+// over an archive cannot remove them. Everything is read and checked first; with
+// --out, OUT/manifest.txt and OUT/files/<BASE>/<inner path> are written into a new
+// or empty folder, ready for BuildPatch.
+int MakePatch(const std::string& oldDir, const std::string& newDir, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
 // Puts the files at `paths` (files, or folders for all they hold) into `archive`,
 // packed as pack packs them: a file replaces the entry of its name in that entry's
