@@ -113,6 +113,24 @@ TEST_F(PatchMakeCommandTest, UnpackedFoldersAsNewGiveTheSamePatch) {
             << name;
 }
 
+TEST_F(PatchMakeCommandTest, AnArchiveOnOneSideOnlyIsNamedAndHasNoRows) {
+    // C only in NEW: the player has no archive to lay its files over. B only in
+    // OLD: a patch cannot remove it.
+    WriteFile(dir_ / "src" / "c" / "c.txt", FromString("sea"), kStamp);
+    ASSERT_EQ(RunTool({"-q", "pack", (dir_ / "src" / "c").string(),
+                       (dir_ / "new_pbo" / "C.pbo").string()})
+                  .exitCode,
+              0);
+    fs::remove(dir_ / "new_pbo" / "B.pbo");
+    const ToolRun run = Make("old_pbo", "new_pbo");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Text(dir_ / "out" / "manifest.txt"), kManifest);
+    EXPECT_NE(run.err.find((dir_ / "new_pbo" / "C.pbo").string() + ": left out"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find((dir_ / "old_pbo" / "B.pbo").string() + ": not in"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(PatchMakeCommandTest, PatchBuildTakesTheFolderAsItIs) {
     ASSERT_EQ(Make("old_pbo", "new_pbo").exitCode, 0);
     WriteFile(dir_ / "template.exe",
