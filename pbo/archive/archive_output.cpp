@@ -121,7 +121,18 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
             fs::rename(olderBackup, backup, ignored);
     };
     if (hadArchive && keepBackup) {
-        if (fs::exists(backup, ec)) {
+        // Only a file is replaced by the backup: a folder (or a pipe, a device) of
+        // that name is the user's, and stays where it is.
+        const auto backupStatus = fs::symlink_status(backup, ec);
+        if (fs::exists(backupStatus) && !fs::is_regular_file(backupStatus) &&
+            !fs::is_symlink(backupStatus))
+            return ReportError(backup,
+                               std::string(fs::is_directory(backupStatus) ? "is a folder"
+                                                                          : "is not a file") +
+                                   "; the archive's backup cannot take its name (move "
+                                   "it, or write with --no-backup)"),
+                   false;
+        if (fs::exists(backupStatus)) {
             olderBackup = UniqueName(backup);
             fs::rename(backup, olderBackup, ec);
             if (ec)

@@ -126,4 +126,50 @@ bool FileWriter::close(std::string& reason) {
     return false;
 }
 
+StreamWriter::~StreamWriter() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool StreamWriter::open(const std::filesystem::path& path, std::string& reason) {
+    errno = 0;
+#ifdef _WIN32
+    file_ = _wfopen(path.c_str(), L"ab");
+#else
+    file_ = std::fopen(path.c_str(), "ab");
+#endif
+    if (file_ == nullptr)
+        reason = ReasonFromErrno(errno, "cannot open");
+    return file_ != nullptr;
+}
+
+bool StreamWriter::copyFrom(const std::filesystem::path& from, std::string& readReason,
+                            std::string& writeReason) {
+    FileReader in;
+    if (!in.open(from, readReason))
+        return false;
+    std::vector<std::uint8_t> piece(1 << 20);
+    for (;;) {
+        std::size_t got = 0;
+        if (!in.read(piece, got, readReason))
+            return false;
+        if (got == 0)
+            break;
+        errno = 0;
+        if (std::fwrite(piece.data(), 1, got, file_) != got) {
+            writeReason = ReasonFromErrno(errno, "write failed");
+            return false;
+        }
+    }
+    errno = 0;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    if (std::fclose(file) == 0 && flushed)
+        return true;
+    writeReason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    return false;
+}
+
 }  // namespace pbo

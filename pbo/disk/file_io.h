@@ -54,4 +54,24 @@ class FileWriter {
     std::FILE* file_ = nullptr;
 };
 
+// A pipe or a device written as a stream: opened as it is (never created, moved or
+// truncated as a file is), closed when it goes out of scope.
+class StreamWriter {
+  public:
+    StreamWriter() = default;
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    bool open(const std::filesystem::path& path, std::string& reason);
+    std::FILE* stream() const { return file_; }
+    // Copies the file at `from` in pieces and closes the stream. False when `from`
+    // cannot be read (`readReason`) or the stream cannot be written (`writeReason`).
+    bool copyFrom(const std::filesystem::path& from, std::string& readReason,
+                  std::string& writeReason);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
 }  // namespace pbo
