@@ -108,6 +108,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
         std::vector<EditedEntry> entries;
         if (const int code = plan(source.header(), entries); code != kExitOk)
             return code;
+        if (settings.dryRun)
+            return kExitOk;
         if (const int code = WriteEdited(source, entries, archive, temporary, settings);
             code != kExitOk)
             return code;
