@@ -153,8 +153,10 @@ constexpr CommandRow kCommands[] = {
      "  are in pack's order, else after the last. The other entries are copied as\n"
      "  they stand, so the result is the archive pack makes of the same files where\n"
      "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
-     "  kept as ARCHIVE.bak unless --no-backup. Each entry added or replaced is\n"
-     "  named on stderr; --dry-run lists them and writes nothing.\n",
+     "  kept as ARCHIVE.bak unless --no-backup; its permission bits are kept, and\n"
+     "  an archive reached through a link is edited where it stands. Each entry\n"
+     "  added or replaced is named on stderr; --dry-run lists them and writes\n"
+     "  nothing.\n",
      RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
@@ -166,7 +168,7 @@ constexpr CommandRow kCommands[] = {
      "  is written; a damaged archive is not edited (exit 1). Each entry removed\n"
      "  is named on stderr, --dry-run lists them and writes nothing; removing\n"
      "  every entry is warned about. The archive is kept as ARCHIVE.bak unless\n"
-     "  --no-backup.\n",
+     "  --no-backup, its permission bits and a link to it as add keeps them.\n",
      RunRemove},
 };
 

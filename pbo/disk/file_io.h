@@ -49,6 +49,7 @@ class FileWriter {
     bool rewind(std::string& reason);
     bool close(std::string& reason);
     bool isOpen() const { return file_ != nullptr; }
+    std::FILE* stream() const { return file_; }
 
   private:
     std::FILE* file_ = nullptr;
