@@ -156,7 +156,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         ReportError(archive, "is a folder, not an archive");
         return kExitFailure;
     }
-    const bool stream = fs::is_fifo(archiveStatus) || fs::is_character_file(archiveStatus);
+    const bool stream = IsStreamFile(archive);
     if (stream && !options.dryRun)
         return PackToStream(folderText, archive, options);
     if (!stream && fs::exists(archiveStatus) && !fs::is_regular_file(archiveStatus)) {

@@ -4,6 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace pbo {
 
 namespace {
@@ -125,6 +131,26 @@ bool FileWriter::close(std::string& reason) {
     reason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
     return false;
 }
+
+#ifdef _WIN32
+bool IsStreamFile(const std::filesystem::path& path) {
+    // The C library's stat calls such names neither files nor devices alike on
+    // every system; the handle's type is the system's own word.
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+#else
+bool IsStreamFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode));
+}
+#endif
 
 StreamWriter::~StreamWriter() {
     if (file_ != nullptr)

@@ -55,6 +55,10 @@ class FileWriter {
     std::FILE* file_ = nullptr;
 };
 
+// Whether `path` is a pipe or a character device (Linux: a FIFO or a device node;
+// Windows: "NUL", "CON", a named pipe), written to as a stream, never replaced.
+bool IsStreamFile(const std::filesystem::path& path);
+
 // A pipe or a device written as a stream: opened as it is (never created, moved or
 // truncated as a file is), closed when it goes out of scope.
 class StreamWriter {
