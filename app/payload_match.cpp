@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/folder_listing.h"
 #include "win32/unique_handle.h"
 
 namespace patcher {
@@ -12,7 +13,6 @@ namespace patcher {
 namespace {
 
 using win32::FileHandle;
-using win32::FindHandle;
 
 constexpr DWORD kChunk = 64 * 1024;
 
@@ -44,28 +44,31 @@ bool SameBytes(const std::string& first, const std::string& second) {
     return true;
 }
 
-// Walks `payloadFolder` depth-first; counts the files seen in `files`.
+// Walks `payloadFolder` depth-first; counts the files seen in `files`. A folder
+// that cannot be listed whole, a name without an exact ANSI form or a link means the
+// payloads are not known to be in place.
 bool AllPresent(const std::string& payloadFolder, const std::string& unpackedFolder, int& files) {
-    WIN32_FIND_DATAA found;
-    const FindHandle listing(FindFirstFileA((payloadFolder + "\\*").c_str(), &found));
-    if (!listing.valid())
+    const win32::FolderListing listing = win32::ListFolder(payloadFolder);
+    if (!listing.listedToEnd || listing.skippedNames != 0)
         return false;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string payload = payloadFolder + "\\" + name;
-        const std::string unpacked = unpackedFolder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!AllPresent(payload, unpacked, files))
-                return false;
-        } else {
-            ++files;
-            if (!SameBytes(payload, unpacked))
+    for (const win32::ListedItem& item : listing.items) {
+        const std::string payload = payloadFolder + "\\" + item.name;
+        const std::string unpacked = unpackedFolder + "\\" + item.name;
+        switch (item.kind) {
+            case win32::ItemKind::Folder:
+                if (!AllPresent(payload, unpacked, files))
+                    return false;
+                break;
+            case win32::ItemKind::File:
+                ++files;
+                if (!SameBytes(payload, unpacked))
+                    return false;
+                break;
+            case win32::ItemKind::Link:
                 return false;
         }
-    } while (FindNextFileA(listing.get(), &found));
-    return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    return true;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "win/delete_folder_tree.h"
-#include "win/folder_items.h"
+#include "win32/folder_listing.h"
+#include "win32/tree_removal.h"
 
 namespace patcher {
 
@@ -90,14 +90,15 @@ bool CopyTree(const std::string& from, const std::string& to) {
     if (!CreateDirectoryA(to.c_str(), nullptr) && !IsRealFolder(GetFileAttributesA(to.c_str())))
         return false;
     bool copied = true;
-    kvr::ForEachFolderItem(
-        from, [&](const std::string& path, const WIN32_FIND_DATAA& item, kvr::ItemKind kind) {
-            const std::string target = to + "\\" + item.cFileName;
-            if (kind == kvr::ItemKind::Folder)
-                copied = CopyTree(path, target) && copied;
-            else if (kind == kvr::ItemKind::File)
-                copied = CopyFileAnew(path, target) && copied;
-        });
+    // Exact names only (win32/folder_listing.h); links are not copied.
+    for (const win32::ListedItem& item : win32::ListFolder(from).items) {
+        const std::string path = from + "\\" + item.name;
+        const std::string target = to + "\\" + item.name;
+        if (item.kind == win32::ItemKind::Folder)
+            copied = CopyTree(path, target) && copied;
+        else if (item.kind == win32::ItemKind::File)
+            copied = CopyFileAnew(path, target) && copied;
+    }
     return copied;
 }
 
@@ -113,7 +114,9 @@ bool CopyFolder(const std::string& source, const std::string& destination) {
 }
 
 void DeleteFolder(const std::string& path) {
-    kvr::DeleteFolderTree(path);
+    // Not the shell's delete, which walks into links: the elevated patcher would
+    // remove whatever a link planted in its folders points to.
+    win32::RemoveTree(path);
 }
 
 }  // namespace patcher

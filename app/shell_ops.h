@@ -26,7 +26,8 @@ int ShowMessageBox(HWND owner, const char* caption, const char* text, int iconId
 bool CopyFolder(const std::string& source, const std::string& destination);
 
 // Removes a folder and everything in it for good (read-only, hidden and system
-// files too; a folder link as a link, its target left alone); silent on failure.
+// files too); silent on failure. A link in it, or at `path`, is removed as the
+// link, never entered (win32/tree_removal.h).
 void DeleteFolder(const std::string& path);
 
 }  // namespace patcher

@@ -89,4 +89,14 @@ inline bool RemoveUnixLink(const std::string& link) {
     return RunUnix("/bin/rm -f " + path, [&] { return !Listed(link); });
 }
 
+// Removes a tree from the Unix side, links as links (Wine cannot remove a link
+// without touching its target); true once it is gone.
+inline bool RemoveUnixTree(const std::string& path) {
+    using namespace wine_links_detail;
+    const std::string unixPath = UnixPathOf(path);
+    if (!Quotable(unixPath))
+        return false;
+    return RunUnix("/bin/rm -rf " + unixPath, [&] { return !Listed(path); });
+}
+
 }  // namespace support

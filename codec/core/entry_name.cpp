@@ -9,21 +9,38 @@ namespace core {
 
 namespace {
 
+// The digit of a numbered device: "0" to "9", or the superscripts one to three,
+// which Windows reserves too ("COM\xC2\xB9" is a serial port). A name arrives as
+// UTF-8 (the tool's names) or in the system's ANSI code page (the library's), where
+// the superscripts are the single bytes 0xB9, 0xB2 and 0xB3 (Windows-1252 and the
+// code pages that share its upper half there); both forms are refused, since the
+// rule cannot know which one it was given.
+bool IsDeviceDigit(std::string_view digit) {
+    auto superscript = [](unsigned char c) { return c == 0xB9 || c == 0xB2 || c == 0xB3; };
+    if (digit.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(digit[0]);
+        return (c >= '0' && c <= '9') || superscript(c);
+    }
+    return digit.size() == 2 && static_cast<unsigned char>(digit[0]) == 0xC2 &&
+           superscript(static_cast<unsigned char>(digit[1]));
+}
+
 bool IsDeviceName(std::string_view component) {
     // A device name stays a device with any extension: "nul.txt" is NUL. Windows
     // also drops trailing spaces before the dot ("CON .txt").
     std::string_view stem = component.substr(0, component.find('.'));
     while (!stem.empty() && stem.back() == ' ')
         stem.remove_suffix(1);
-    static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+    // The console's own names open the console wherever they stand in a path
+    // ("x\CONIN$" too), as the other device names do.
+    static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
     for (auto d : kPlain)
         if (EqualsIgnoringCase(stem, d))
             return true;
-    if (stem.size() == 4 && (EqualsIgnoringCase(stem.substr(0, 3), "COM") ||
-                             EqualsIgnoringCase(stem.substr(0, 3), "LPT"))) {
-        const char digit = stem[3];
-        return digit >= '1' && digit <= '9';
-    }
+    if (stem.size() >= 4 && (EqualsIgnoringCase(stem.substr(0, 3), "COM") ||
+                             EqualsIgnoringCase(stem.substr(0, 3), "LPT")))
+        return IsDeviceDigit(stem.substr(3));
     return false;
 }
 

@@ -12,8 +12,9 @@ namespace core {
 // written under an extraction folder. Refused: names that would lead out of it
 // (a leading "\", any ":", a ".." folder name), and names Windows cannot hold as
 // a plain file: empty names or folder names, device names (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with any extension), names ending in a dot or a space, control
-// characters and < > " | ? * /.
+// CONIN$, CONOUT$, COM0-9, LPT0-9 and COM or LPT with a superscript 1 to 3, in
+// UTF-8 or as the ANSI code page's single byte; with any extension), names ending
+// in a dot or a space, control characters and < > " | ? * /.
 bool IsSafeEntryName(std::string_view name);
 
 // Why IsSafeEntryName refuses `name`, in a few words for a message that names the

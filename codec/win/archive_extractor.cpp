@@ -1,5 +1,6 @@
 #include "win/archive_extractor.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -8,12 +9,13 @@
 #include "core/entry_name.h"
 #include "core/entry_stream.h"
 #include "win/archive_input.h"
-#include "win/delete_folder_tree.h"
+#include "win/entry_folders.h"
 #include "win/error_box.h"
 #include "win/progress.h"
 #include "win/time_stamps.h"
 #include "win/worker_paths.h"
 #include "win32/folder_ops.h"
+#include "win32/tree_removal.h"
 
 namespace kvr {
 
@@ -50,12 +52,13 @@ class Extraction {
 
         const std::string folder = ExtractionFolder(destination, archivePath);
         if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
-            DeleteFolderTree(folder);
+            win32::RemoveTree(folder);
         win32::CreateFolderChain(folder);
+        EntryFolders folders(folder);
 
         progress_.showText("0 %");
         for (const core::EntryRecord& entry : header.entries) {
-            if (!extractEntry(input, entry, folder, bias))
+            if (!extractEntry(input, entry, folder, folders, bias))
                 return false;
             progress_.report(done_, total_);
         }
@@ -79,20 +82,25 @@ class Extraction {
     // archive cannot be read on, the file is removed again, so that only complete
     // files stay: a caller never finds a file that looks whole but is not.
     bool extractEntry(ArchiveInput& input, const core::EntryRecord& entry,
-                      const std::string& folder, long bias) {
+                      const std::string& folder, EntryFolders& folders, long bias) {
         const std::uint32_t start = static_cast<std::uint32_t>(done_);
         auto onGroup = [&](std::size_t produced) {
             done_ = static_cast<std::int32_t>(start + static_cast<std::uint32_t>(produced));
             progress_.reportWithinEntry(done_, total_);
         };
 
-        const bool writable = core::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
-                              win32::CreateFolderChain(CutToPathLimit(
-                                  folder + "\\" + std::string(core::EntryFolder(entry.name))));
-        // An entry that may not be written has its block read and dropped.
+        const std::string_view entryFolder = core::EntryFolder(entry.name);
+        const std::string madeFolder = CutToPathLimit(folder + "\\" + std::string(entryFolder));
+        const bool writable =
+            core::IsSafeEntryName(entry.name) && FitsUnderAnyFolder(entry.name) &&
+            folders.make(std::string_view(madeFolder)
+                             .substr(std::min(folder.size() + 1, madeFolder.size())));
+        // An entry that may not be written has its block read and dropped. A folder
+        // cut short by the path limit is not the file's folder, which then cannot be
+        // created.
         const std::string path = folder + "\\" + entry.name;
         std::unique_ptr<OutputFile> file;
-        if (writable && !(file = files_.createFile(path)))
+        if (writable && (!folders.holds(entryFolder) || !(file = files_.createFile(path))))
             return false;
 
         std::uint32_t read = 0;

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "win/folder_items.h"
 #include "win/time_stamps.h"
 #include "win/worker_paths.h"
+#include "win32/folder_listing.h"
 
 namespace kvr {
 
@@ -15,24 +15,24 @@ class FolderScan {
     FolderScan(const std::string& base, long bias) : base_(base), bias_(bias) {}
 
     void scan(const std::string& folder) {
-        ForEachFolderItem(
-            folder, [this](const std::string& path, const WIN32_FIND_DATAA& item, ItemKind kind) {
-                if (kind == ItemKind::Folder)
-                    scan(path);
-                else if (kind == ItemKind::File)
-                    add(path, item);
-                // Folder links are not followed.
-            });
+        for (const win32::ListedItem& item : win32::ListFolder(folder).items) {
+            const std::string path = folder + "\\" + item.name;
+            if (item.kind == win32::ItemKind::Folder)
+                scan(path);
+            else if (item.kind == win32::ItemKind::File)
+                add(path, item);
+            // Links, to folders or to files, lead outside the tree: never packed.
+        }
     }
 
     std::vector<SourceFile> files;
 
   private:
-    void add(const std::string& path, const WIN32_FIND_DATAA& item) {
+    void add(const std::string& path, const win32::ListedItem& item) {
         SourceFile file;
         file.name = CutToPathLimit(path.substr(base_.size() + 1));
-        file.size = std::uint64_t{item.nFileSizeHigh} << 32 | item.nFileSizeLow;
-        file.timeStamp = DaysToTimeStamp(FileTimeToDays(item.ftLastWriteTime, bias_));
+        file.size = item.size;
+        file.timeStamp = DaysToTimeStamp(FileTimeToDays(item.lastWriteTime, bias_));
         files.push_back(std::move(file));
     }
 

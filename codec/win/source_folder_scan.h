@@ -1,9 +1,12 @@
 #pragma once
 
 // The folder scan of the packers: a source tree becomes the list of its files,
-// depth-first in the order the listing gives (nothing sorted, nothing filtered, no
-// entry for a folder). Folder links are not followed. What an entry record holds
-// for each file is the core's rule (core::PackedRecord), not the scan's.
+// depth-first in the order the listing gives (nothing sorted, nothing filtered by
+// name or extension, no entry for a folder). Links, to folders or to files, are
+// neither followed nor packed, and neither is an item whose name the listing cannot
+// give exactly in the ANSI code page (win32/folder_listing.h): such a name could
+// read as a path outside the tree. What an entry record holds for each file is the
+// core's rule (core::PackedRecord), not the scan's.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "win/worker_file_system.h"
 
 #include "core/archive_format.h"
+#include "win32/no_follow.h"
 #include "win32/unique_handle.h"
 
 namespace kvr {
@@ -122,8 +123,7 @@ std::unique_ptr<InputFile> Win32FileSystem::openFile(const std::string& path, Re
 }
 
 std::unique_ptr<OutputFile> Win32FileSystem::createFile(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file = win32::CreateFreshFile(path);
     if (!file.valid())
         return nullptr;
     return std::make_unique<Win32OutputFile>(std::move(file));

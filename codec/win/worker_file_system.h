@@ -8,9 +8,9 @@
 // new archive); removing an unpacked file that could not be completed; and the
 // pack's deletes and renames of the archive, its backup and its unfinished copy.
 // Not through it: existence tests of files and folders (win32/folder_ops.h),
-// creating folders, removing an earlier extraction folder (delete_folder_tree.h),
-// the folder scan (source_folder_scan.h) and the claim of the unfinished name,
-// which reads what a stopped pack left there (unfinished_archive.h).
+// creating folders (entry_folders.h), removing an earlier extraction folder
+// (win32/tree_removal.h), the folder scan (source_folder_scan.h) and the claim of the unfinished
+// name, which reads what a stopped pack left there (unfinished_archive.h).
 
 #include <windows.h>
 
@@ -67,8 +67,10 @@ class FileSystem {
     virtual ~FileSystem() = default;
     // Opens an existing file for reading; null and `status` when it cannot.
     virtual std::unique_ptr<InputFile> openFile(const std::string& path, ReadStatus& status) = 0;
-    // Creates the file afresh (an existing one is truncated) for reading and writing;
-    // null when it cannot be created.
+    // Creates the file afresh for reading and writing; null when it cannot be created.
+    // Whatever file or link stood at `path` is removed as a name first, never written
+    // through (win32::CreateFreshFile): a link planted there leads nowhere, and a file
+    // that has other names keeps its contents under them.
     virtual std::unique_ptr<OutputFile> createFile(const std::string& path) = 0;
     virtual bool deleteFile(const std::string& path) = 0;
     // Renames `from` to `to`; with `replace`, in one step over whatever `to` is, the
@@ -76,8 +78,8 @@ class FileSystem {
     virtual bool moveFile(const std::string& from, const std::string& to, bool replace) = 0;
 };
 
-// The real thing, over CreateFileA, ReadFile, file mappings, WriteFile, SetFileTime,
-// DeleteFileA and MoveFileExA.
+// The real thing, over CreateFileA, ReadFile, file mappings, win32::CreateFreshFile,
+// WriteFile, SetFileTime, DeleteFileA and MoveFileExA.
 class Win32FileSystem final : public FileSystem {
   public:
     std::unique_ptr<InputFile> openFile(const std::string& path, ReadStatus& status) override;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <string>
+
 #include "text_files.h"
+#include "wine_links.h"
 
 namespace {
 
@@ -69,5 +74,87 @@ TEST(DeleteFolder, RemovesATreeAndIgnoresAMissingOne) {
     DeleteFolder(tree.text("no such folder"));
     EXPECT_TRUE(FileExists(tree.text()));
 }
+
+// What a program of the same user can plant in the folders the elevated patcher
+// removes: the removal must take the link (or leave it), never the victim's files.
+// Links are Unix symbolic links planted under Wine (support/wine_links.h), which Wine
+// lists as folder reparse points; a link to a file it shows as that file. Wine
+// removes a link's target whatever call is made on the link, so there the link
+// stays; that it goes, as it does on Windows, only real Windows shows.
+struct PlantCase {
+    const char* what;
+    std::function<bool(const TempFolder&)> plant;
+};
+
+class DeleteFolderPlants : public ::testing::TestWithParam<PlantCase> {};
+
+bool Link(const TempFolder& tree, const char* target, const char* link) {
+    return support::MakeUnixLink(tree.text(target), tree.text(link));
+}
+
+// "．．＼．．＼victim.txt" in unpack\WRMKORV3, which best fit would read as
+// "..\..\victim.txt"; hidden, so that a removal sets its attributes first.
+bool Decoy(const TempFolder& tree) {
+    const std::wstring folder = L"\\unpack\\WRMKORV3\\";
+    const std::wstring name = L"\xFF0E\xFF0E\xFF3C\xFF0E\xFF0E\xFF3Cvictim.txt";
+    const std::string rootText = tree.text();
+    std::wstring root(rootText.begin(), rootText.end());  // an ASCII path
+    const std::wstring path = root + folder + name;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+TEST_P(DeleteFolderPlants, NeverRemovesWhatALinkLeadsTo) {
+    TempFolder tree;
+    if (support::UnixPathOf(tree.text()).empty())
+        GTEST_SKIP() << "links are planted from the Unix side, under Wine only";
+    WriteTextFile(tree, "victim\\keep.txt", "keep");
+    WriteTextFile(tree, "victim.txt", "victim");
+    WriteTextFile(tree, "unpack\\WRMKORV3\\config.cpp", "b");
+    WriteTextFile(tree, "unpack\\WRMKORV3\\data\\a.paa", "a");
+    ASSERT_TRUE(GetParam().plant(tree));
+    SetFileAttributesA(tree.text("victim.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    DeleteFolder(tree.text("unpack\\WRMKORV3"));
+    EXPECT_EQ(ReadFileText(tree.text("victim\\keep.txt")), "keep");
+    EXPECT_EQ(ReadFileText(tree.text("victim.txt")), "victim");
+    EXPECT_TRUE(GetFileAttributesA(tree.text("victim.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(FileExists(tree.text("unpack\\WRMKORV3\\data\\a.paa")));
+    // The links themselves go from the Unix side, before the tree's own removal.
+    support::RemoveUnixTree(tree.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, DeleteFolderPlants,
+    ::testing::Values(
+        PlantCase{"folder link inside",
+                  [](const TempFolder& tree) {
+                      return Link(tree, "victim", "unpack\\WRMKORV3\\linked");
+                  }},
+        PlantCase{"the folder itself a link",
+                  [](const TempFolder& tree) {
+                      DeleteFolder(tree.text("unpack\\WRMKORV3"));
+                      return Link(tree, "victim", "unpack\\WRMKORV3");
+                  }},
+        PlantCase{"file link inside",
+                  [](const TempFolder& tree) {
+                      return Link(tree, "victim.txt", "unpack\\WRMKORV3\\data\\linked.txt");
+                  }},
+        PlantCase{"hard link inside",
+                  [](const TempFolder& tree) {
+                      return CreateHardLinkA(tree.text("unpack\\WRMKORV3\\hard.txt").c_str(),
+                                             tree.text("victim.txt").c_str(), nullptr) != FALSE;
+                  }},
+        PlantCase{"fullwidth decoy", [](const TempFolder& tree) { return Decoy(tree); }}),
+    [](const auto& test) {
+        std::string name;
+        for (const char c : std::string(test.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 }  // namespace
