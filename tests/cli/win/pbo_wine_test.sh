@@ -3,8 +3,10 @@
 # The Windows build of pbo under Wine, for what only it does: names beyond ASCII
 # (UTF-8 through its manifest and its own conversions), times before 1970,
 # letter-case clashes on unpack, read-only archives and backups, add and rm
-# replacing the archive they read, links in the target folder, "*.pbo" expanded by
-# the tool, large entries written in chunks, and Ctrl-C.
+# replacing the archive they read (and naming what they remove), NUL written as a
+# stream, the archive being read never written over by unpack nor packed again
+# through a link, links in the target folder, "*.pbo" expanded by the tool, large
+# entries written in chunks, and Ctrl-C.
 # With a native build given (NATIVE_PBO; skipped, with a note, when missing), a round
 # trip across the two builds must keep every name, byte and time.
 set -euo pipefail
