@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/own_patch.h"
 #include "app/patch_run.h"
 #include "controls/controls.h"
 #include "resources/resource_ids.h"
@@ -30,6 +31,11 @@ void OnInitDialog(HWND window) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
     SendMessageA(window, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconA(instance, "MAINICON")));
+    // The patch's own texts replace the template's, which the shipped patch shares.
+    if (const std::string& caption = ThisPatch().caption(); !caption.empty())
+        SetWindowTextA(window, caption.c_str());
+    if (const std::string& step = ThisPatch().versionStep(); !step.empty())
+        SetControlText(GetDlgItem(window, IDC_VERSION_STEP), step.c_str());
     SetControlText(GetDlgItem(window, IDC_STATUS), "Status: Idle");
     EnableControl(window, IDC_STATUS, false);
     EnableControl(window, IDC_PERCENT, false);

@@ -6,11 +6,12 @@
 #include "app/chosen_file.h"
 #include "app/codec_bridge.h"
 #include "app/folders.h"
+#include "app/own_patch.h"
 #include "app/payload_match.h"
 #include "app/payloads.h"
 #include "app/shell_ops.h"
 #include "kvr_ex.h"
-#include "patch_archives.h"
+#include "patch/patch_resources.h"
 #include "resources/resource_ids.h"
 #include "win32/dialog_items.h"
 #include "win32/path_text.h"
@@ -51,7 +52,7 @@ class PatchRun {
                 if (working.made())
                     DeleteFolder(temporaryRoot_ + "extract");
             } else {
-                for (std::string_view base : patch::kArchiveBases) {
+                for (const std::string& base : ThisPatch().archiveBases()) {
                     patchArchive(base);
                 }
                 showStatus("Status: Deleting temporary files");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/folders.h"
+#include "app/own_patch.h"
 #include "win/time_stamps.h"
 #include "win32/admin_folder.h"
 #include "win32/path_text.h"
@@ -94,7 +95,9 @@ bool ExtractRows(std::span<const ManifestRow> rows, const ManifestRoots& roots,
 }
 
 bool ExtractPayloads() {
-    return ExtractRows(kPatchManifest, {TemporaryRoot(), SystemFolder()}, kPatchTime);
+    const OwnPatch& patch = ThisPatch();
+    return patch.valid() &&
+           ExtractRows(patch.manifest(), {TemporaryRoot(), SystemFolder()}, patch.time());
 }
 
 }  // namespace patcher

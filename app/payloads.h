@@ -29,10 +29,11 @@ enum class Existing {
     Replace,
 };
 
-// Writes every row of the patch manifest in order: the payloads under the temporary
-// root's "extract\" folder, then the codec library into the system folder, each with
-// the patch's own time (kPatchTime) as its last-write time. Stops at the first row
-// that fails and returns false; the rows before it stay on disk.
+// Writes every row of the program's own patch manifest (ThisPatch) in order: the
+// payloads under the temporary root's "extract\" folder, then the codec library
+// into the system folder, each with the patch's own time as its last-write time.
+// Stops at the first row that fails and returns false; the rows before it stay on
+// disk. False at once when the program's patch cannot be read.
 bool ExtractPayloads();
 // The same for any rows; `lastWriteTime` (seconds since 1970-01-01 UTC), when
 // given, is the time stamp the library's packers give each file

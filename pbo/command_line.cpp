@@ -69,6 +69,12 @@ int RunRemove(const Operands& ops, const Options& options) {
     return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
 }
 
+int RunPatch(const Operands& ops, const Options& options) {
+    if (ops[0] == "build" && ops.size() == 5)
+        return BuildPatch(ops[1], ops[2], ops[3], ops[4], options);
+    return UsageError("patch build takes MANIFEST FILES_DIR TEMPLATE.exe OUT.exe");
+}
+
 // One row per command: its name, how many operands it takes, its usage text and
 // the function that runs it. `run` is a reference, so a row without its function
 // does not compile, and no command runs another's.
@@ -170,12 +176,28 @@ constexpr CommandRow kCommands[] = {
      "  every entry is warned about. The archive is kept as ARCHIVE.bak unless\n"
      "  --no-backup, its permission bits and a link to it as add keeps them.\n",
      RunRemove},
+    {"patch", 5, 5,
+     "pbo patch build [--archives A,B,...] [--caption TEXT] [--version-step TEXT]\n"
+     "                [--banner FILE.bmp] [--credits FILE.txt]\n"
+     "                MANIFEST FILES_DIR TEMPLATE.exe OUT.exe\n"
+     "  Writes OUT.exe, the patcher TEMPLATE.exe (the release's PboPatcher.exe)\n"
+     "  carrying the patch MANIFEST lists (\"<archive base name><TAB><inner\n"
+     "  path>\" a row) with the file of each row at FILES_DIR/<BASE>/<inner path>,\n"
+     "  and nothing else changed. --archives: the archives the player is asked\n"
+     "  for, in order (default: those of the template's list that rows name);\n"
+     "  --caption, --version-step: the window's texts; --banner: a 353 x 129\n"
+     "  bitmap of 24 bits; --credits: the information window's text. A broken\n"
+     "  rule is named with its file, exit 2, and nothing is written. The same\n"
+     "  inputs give the same file; the patch's time is SOURCE_DATE_EPOCH when\n"
+     "  set, else the template's.\n",
+     RunPatch},
 };
 
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
     "Commands:\n"
-    "  list, info, verify, unpack, cat, diff, pack, add, rm   (pbo help COMMAND)\n"
+    "  list, info, verify, unpack, cat, diff, pack, add, rm, patch build\n"
+    "  (pbo help COMMAND)\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
     "  -v, --verbose    name each item left out of a pack\n"
@@ -245,6 +267,11 @@ std::string SetFlag(Options& options, const std::string&) {
     options.*flag = true;
     return {};
 }
+template <std::optional<std::string> Options::*text>
+std::string SetGiven(Options& options, const std::string& value) {
+    options.*text = value;
+    return {};
+}
 template <std::string Options::*text>
 std::string SetText(Options& options, const std::string& value) {
     options.*text = value;
@@ -291,6 +318,11 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
         {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},
+        {"--archives", nullptr, true, {"patch"}, SetGiven<&Options::patchArchives>},
+        {"--caption", nullptr, true, {"patch"}, SetGiven<&Options::patchCaption>},
+        {"--version-step", nullptr, true, {"patch"}, SetGiven<&Options::patchVersionStep>},
+        {"--banner", nullptr, true, {"patch"}, SetGiven<&Options::patchBanner>},
+        {"--credits", nullptr, true, {"patch"}, SetGiven<&Options::patchCredits>},
         {"--jobs", nullptr, true, {"pack", "verify", "unpack", "add", "rm"}, SetJobs},
     };
     return options;

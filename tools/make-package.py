@@ -10,6 +10,7 @@
 # that SHA256SUMS is right for the other three; it names each fault and exits 1.
 import hashlib
 import os
+import struct
 import sys
 import time
 import zipfile
@@ -58,6 +59,36 @@ def make(version, output, patcher, pbo, readme):
     print(f"{output}: sha256 {hashlib.sha256(open(output, 'rb').read()).hexdigest()}")
 
 
+def resource_types(image):
+    """The named types of a program's resource tree (its root table's names), or None
+    when the program has no resources that can be read."""
+    try:
+        header = int.from_bytes(image[0x3C:0x40], "little")
+        sections = int.from_bytes(image[header + 6 : header + 8], "little")
+        optional = header + 24
+        magic = int.from_bytes(image[optional : optional + 2], "little")
+        directories = optional + (112 if magic == 0x20B else 96)
+        rva = int.from_bytes(image[directories + 16 : directories + 20], "little")
+        table = optional + int.from_bytes(image[header + 20 : header + 22], "little")
+        for i in range(sections):
+            row = image[table + 40 * i : table + 40 * i + 40]
+            size, address, _, raw = struct.unpack("<IIII", row[8:24])
+            if address <= rva < address + size:
+                tree = raw + rva - address
+                break
+        else:
+            return None
+        named = int.from_bytes(image[tree + 12 : tree + 14], "little")
+        types = set()
+        for i in range(named):
+            name = int.from_bytes(image[tree + 16 + 8 * i : tree + 20 + 8 * i], "little") & 0x7FFFFFFF
+            length = int.from_bytes(image[tree + name : tree + name + 2], "little")
+            types.add(image[tree + name + 2 : tree + name + 2 + 2 * length].decode("utf-16-le"))
+        return types
+    except (ValueError, UnicodeDecodeError, struct.error):
+        return None
+
+
 def check(path):
     faults = []
     try:
@@ -89,6 +120,11 @@ def check(path):
             machine = int.from_bytes(data[header + 4 : header + 6], "little")
             if data[header : header + 4] != b"PE\0\0" or machine != 0x14C:
                 faults.append(f"{name} is not a 32-bit x86 program")
+    # The patcher is the template `pbo patch build` starts from: it carries its patch.
+    types = resource_types(entries.get("PboPatcher.exe", b""))
+    if types is None or not {"PATCHINFO", "RCDATA1", "DLL"} <= types:
+        faults.append("PboPatcher.exe carries no patch (resources PATCHINFO, RCDATA1 and DLL): "
+                      "it is no template for pbo patch build")
     for fault in faults:
         print(f"make-package.py: {path}: {fault}", file=sys.stderr)
     if faults:

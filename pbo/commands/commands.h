@@ -4,6 +4,7 @@
 // own messages: results on stdout, warnings and errors on stderr.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct Options {
     // add
     std::string base;       // the folder entry names count from; empty: the current one
     std::string entryName;  // the entry name of the one file added; empty: from its path
+    // patch build: what replaces the template's (nothing given: the template's own)
+    std::optional<std::string> patchArchives, patchCaption, patchVersionStep, patchBanner,
+        patchCredits;
 };
 
 int ListArchives(const std::vector<std::string>& archives, const Options& options);
@@ -46,6 +50,12 @@ int UnpackArchive(const std::string& archive, const std::string& folder,
 int CatEntry(const std::string& archive, const std::string& entry, const Options& options);
 // Entries added, removed and changed (by content, not by block) from `before`
 // to `after`; kExitDifferent when there are any.
+// Writes OUT, the patcher TEMPLATE carrying the patch MANIFEST lists with its files
+// under FILES_DIR (patch/patch_build.h): every rule checked first, a broken one
+// named with its file (exit 2, no OUT written). The patch's time is
+// SOURCE_DATE_EPOCH when set, else the template's.
+int BuildPatch(const std::string& manifest, const std::string& filesDir,
+               const std::string& templateProgram, const std::string& out, const Options& options);
 int DiffArchives(const std::string& before, const std::string& after, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
 // Puts the files at `paths` (files, or folders for all they hold) into `archive`,

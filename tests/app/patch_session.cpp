@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "deadline.h"
-#include "patch_archives.h"
 #include "resources/resource_ids.h"
 #include "window_text.h"
 
@@ -27,13 +26,11 @@ bool FolderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ArchiveName(std::size_t index) {
-    return std::string(patch::kArchiveBases[index]) + ".pbo";
-}
-
-// The status texts one run shows, in order, for the given outcomes.
-void AppendRunStatuses(const std::vector<Outcome>& outcomes, bool payloadsWritten,
-                       std::vector<std::string>& statuses, std::vector<std::string>& atChooser) {
+// The status texts one run shows, in order, for the given outcomes of the archives
+// named by `bases`.
+void AppendRunStatuses(const std::vector<std::string>& bases, const std::vector<Outcome>& outcomes,
+                       bool payloadsWritten, std::vector<std::string>& statuses,
+                       std::vector<std::string>& atChooser) {
     statuses.push_back("Status: Extracting resources");
     if (!payloadsWritten) {
         statuses.push_back(kDone);
@@ -41,7 +38,7 @@ void AppendRunStatuses(const std::vector<Outcome>& outcomes, bool payloadsWritte
     }
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         atChooser.push_back(statuses.back());
-        const std::string name = ArchiveName(i);
+        const std::string name = bases[i % bases.size()] + ".pbo";
         switch (outcomes[i]) {
             case Outcome::Patched:
                 statuses.insert(
@@ -96,6 +93,14 @@ std::string ErrorText(int code, const std::string& archiveName) {
     return text;
 }
 
+const FixtureArchive& PatchSession::ListedArchive(int index) const {
+    const std::string& base = archiveBases_[static_cast<std::size_t>(index) % archiveBases_.size()];
+    for (const FixtureArchive& archive : fixture_->Archives())
+        if (archive.base == base)
+            return archive;
+    return fixture_->Archives().at(static_cast<std::size_t>(index));
+}
+
 std::string PatchSession::UserTemporaryFolder() {
     char buffer[MAX_PATH + 1] = {};
     GetTempPathA(MAX_PATH, buffer);
@@ -140,7 +145,8 @@ PatchSession::PatchSession(const DriverSettings& settings, const std::string& sc
     std::string error;
     if (!checks_.Expect(demo::ReadManifest(settings.manifest, rows_),
                         "read the patch manifest " + settings.manifest) ||
-        !checks_.Expect(LoadPayloads(settings.patcher, rows_, payloads_, error), error))
+        !checks_.Expect(LoadPayloads(settings.patcher, rows_, payloads_, error), error) ||
+        !checks_.Expect(LoadArchiveList(settings.patcher, archiveBases_, error), error))
         return;
     std::error_code folderError;
     std::filesystem::create_directories(folder_, folderError);
@@ -208,7 +214,7 @@ bool PatchSession::Run(const std::function<ChooserAnswer(int, const OwnedDialog&
             if (!checks_.Expect(WaitUntilChooserReady(chooser),
                                 "the open-file dialog sets up its name field and filter"))
                 return false;
-            const int index = ChooserCount() % static_cast<int>(patch::kArchiveBases.size());
+            const int index = ChooserCount() % static_cast<int>(archiveBases_.size());
             chooserFilters_.push_back(chooser.filter);
             // Read afresh: the recorder may not have polled since the last change. The
             // status line is never empty during a run, so an empty read is a read that
@@ -250,7 +256,7 @@ void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
     std::vector<std::string> expected = {"Status: Idle"};
     std::vector<std::string> atChooser;
     for (const auto& outcomes : runs)
-        AppendRunStatuses(outcomes, payloadsWritten, expected, atChooser);
+        AppendRunStatuses(archiveBases_, outcomes, payloadsWritten, expected, atChooser);
     const auto seen = recorder_->Seen();
     std::printf("statuses seen:%s\n", Join(seen).c_str());
     checks_.Expect(IsSubsequence(seen, expected),
@@ -262,7 +268,7 @@ void PatchSession::ExpectRuns(const std::vector<std::vector<Outcome>>& runs,
                        std::to_string(atChooser.size()) + ", saw " +
                        std::to_string(chooserFilters_.size()));
     for (std::size_t i = 0; i < std::min(atChooser.size(), chooserFilters_.size()); ++i) {
-        const std::string name = ArchiveName(i % patch::kArchiveBases.size());
+        const std::string name = archiveBases_[i % archiveBases_.size()] + ".pbo";
         checks_.Expect(chooserFilters_[i] == name, "chooser " + std::to_string(i + 1) + " offers " +
                                                        name + ", shows \"" + chooserFilters_[i] +
                                                        "\"");

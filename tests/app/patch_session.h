@@ -61,6 +61,10 @@ class PatchSession {
     bool Ready() const { return main_ != nullptr; }
     const AddonFixture& Fixture() const { return *fixture_; }
     const std::vector<Payload>& Payloads() const { return payloads_; }
+    // The archives the patcher asks for, in order (its own list), and the fixture's
+    // archive that the chooser of `index` is for.
+    const std::vector<std::string>& ArchiveBases() const { return archiveBases_; }
+    const FixtureArchive& ListedArchive(int index) const;
     const std::string& OutputFolder() const { return folder_; }
     HWND MainWindow() const { return main_; }
     PatcherProcess& Process() { return *process_; }
@@ -109,6 +113,7 @@ class PatchSession {
     std::string folder_;
     std::vector<demo::ManifestRow> rows_;
     std::vector<Payload> payloads_;
+    std::vector<std::string> archiveBases_;
     std::unique_ptr<AddonFixture> fixture_;
     std::optional<PatcherProcess> process_;
     HWND main_ = nullptr;

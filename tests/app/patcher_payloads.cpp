@@ -2,9 +2,36 @@
 
 #include <windows.h>
 
+#include "win32/resource_bytes.h"
 #include "win32/unique_handle.h"
 
 namespace e2e {
+
+bool LoadArchiveList(const std::string& patcherPath, std::vector<std::string>& bases,
+                     std::string& error) {
+    bases.clear();
+    win32::ModuleHandle patcher(
+        LoadLibraryExA(patcherPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const auto bytes =
+        patcher ? win32::ResourceBytes(patcher.get(), "ARCHIVES", "PATCHINFO") : std::nullopt;
+    if (!bytes) {
+        error = "the patcher holds no archive list (ARCHIVES of type PATCHINFO): " + patcherPath;
+        return false;
+    }
+    std::string line;
+    for (const std::uint8_t c : *bytes) {
+        if (c == '\n') {
+            if (!line.empty())
+                bases.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    if (!line.empty())
+        bases.push_back(line);
+    return !bases.empty();
+}
 
 bool LoadPayloads(const std::string& patcherPath, const std::vector<demo::ManifestRow>& rows,
                   std::vector<Payload>& payloads, std::string& error) {

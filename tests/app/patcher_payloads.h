@@ -18,6 +18,11 @@ struct Payload {
     demo::Bytes bytes;
 };
 
+// The archives the patcher asks for, in order: its resource ARCHIVES of type
+// PATCHINFO, one base name a line. False, with the reason, when it is missing.
+bool LoadArchiveList(const std::string& patcherPath, std::vector<std::string>& bases,
+                     std::string& error);
+
 // False, with the reason in `error`, when the file or a resource is missing.
 bool LoadPayloads(const std::string& patcherPath, const std::vector<demo::ManifestRow>& rows,
                   std::vector<Payload>& payloads, std::string& error);

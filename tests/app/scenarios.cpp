@@ -20,17 +20,21 @@ namespace {
 const std::vector<Outcome> kAllPatched(5, Outcome::Patched);
 
 ChooserAnswer ChooseListed(const PatchSession& session, int index) {
-    return {ChooserAnswer::Kind::Choose, session.Fixture().Archives()[index].path};
+    return {ChooserAnswer::Kind::Choose, session.ListedArchive(index).path};
 }
 
+// `outcomes` holds one outcome per archive the patcher asks for; the add-on's
+// archives it does not ask for stay as they were.
 void ExpectOutcomes(Checks& checks, const PatchSession& session,
                     const std::vector<Outcome>& outcomes) {
-    const auto& archives = session.Fixture().Archives();
-    for (std::size_t i = 0; i < archives.size(); ++i) {
-        if (outcomes[i] == Outcome::Patched)
-            ExpectPatched(checks, archives[i], session.Payloads());
+    const auto& listed = session.ArchiveBases();
+    for (const auto& archive : session.Fixture().Archives()) {
+        const auto at = std::find(listed.begin(), listed.end(), archive.base);
+        if (at != listed.end() &&
+            outcomes[static_cast<std::size_t>(at - listed.begin())] == Outcome::Patched)
+            ExpectPatched(checks, archive, session.Payloads());
         else
-            ExpectUntouched(checks, archives[i]);
+            ExpectUntouched(checks, archive);
     }
 }
 
@@ -507,11 +511,13 @@ void AuthorPatch(const DriverSettings& settings, Checks& checks) {
         checks.Expect(ReadFileBytes(file, bytes) && bytes == payload.bytes,
                       "the patcher carries " + file + " unchanged");
     }
+    // The patcher asks for its own archives: all five from the build, those with rows
+    // from `pbo patch build`. One without rows is cancelled, as the README says.
     std::vector<Outcome> outcomes;
-    for (const auto& archive : session.Fixture().Archives()) {
+    for (const std::string& base : session.ArchiveBases()) {
         const bool hasRows =
             std::any_of(session.Payloads().begin(), session.Payloads().end(),
-                        [&](const Payload& payload) { return payload.base == archive.base; });
+                        [&](const Payload& payload) { return payload.base == base; });
         outcomes.push_back(hasRows ? Outcome::Patched : Outcome::Skipped);
     }
     if (!session.Run([&](int index, const OwnedDialog&) {
@@ -564,14 +570,22 @@ void DemoRun(const DriverSettings& given, Checks& checks) {
     if (!ended)
         return;
     SaveWindowScreenshot(session.MainWindow(), shots + "\\after.bmp");
-    session.ExpectRun(kAllPatched, {});
+    // Every archive the patcher asks for is patched; an add-on's other archives (a
+    // patch of fewer archives than the add-on has) stay as they were.
+    session.ExpectRun(std::vector<Outcome>(session.ArchiveBases().size(), Outcome::Patched), {});
+    const auto& listed = session.ArchiveBases();
     for (const auto& archive : session.Fixture().Archives()) {
         const std::size_t before = checks.Failures().size();
-        ExpectPatched(checks, archive, session.Payloads());
+        const bool asked = std::find(listed.begin(), listed.end(), archive.base) != listed.end();
+        if (asked)
+            ExpectPatched(checks, archive, session.Payloads());
+        else
+            ExpectUntouched(checks, archive);
         std::printf("%-14s %s (%zu files, %.1f MB archive before)\n",
                     (archive.base + ".pbo").c_str(),
-                    checks.Failures().size() == before ? "patched, checked entry by entry"
-                                                       : "NOT patched as expected",
+                    checks.Failures().size() != before ? "NOT as expected"
+                    : asked                            ? "patched, checked entry by entry"
+                                                       : "not in the patch, unchanged",
                     archive.files.size(), archive.image.size() / 1048576.0);
     }
     session.ExpectTemporaryFoldersGone();

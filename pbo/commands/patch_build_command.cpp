@@ -1,0 +1,50 @@
+#include <cstdlib>
+#include <iostream>
+
+#include "commands/commands.h"
+#include "disk/native_names.h"
+#include "patch/patch_build.h"
+#include "terminal/exit_code.h"
+#include "terminal/report.h"
+
+namespace pbo {
+
+int BuildPatch(const std::string& manifest, const std::string& filesDir,
+               const std::string& templateProgram, const std::string& out, const Options& options) {
+    patch::PatchBuildRequest request;
+    request.manifest = PathFromUtf8(manifest);
+    request.filesDir = PathFromUtf8(filesDir);
+    request.templateProgram = PathFromUtf8(templateProgram);
+    request.out = PathFromUtf8(out);
+    request.manifestName = manifest;
+    request.filesDirName = filesDir;
+    request.templateName = templateProgram;
+    request.outName = out;
+    request.archives = options.patchArchives;
+    request.caption = options.patchCaption;
+    request.versionStep = options.patchVersionStep;
+    if (options.patchBanner) {
+        request.banner = PathFromUtf8(*options.patchBanner);
+        request.bannerName = *options.patchBanner;
+    }
+    if (options.patchCredits) {
+        request.credits = PathFromUtf8(*options.patchCredits);
+        request.creditsName = *options.patchCredits;
+    }
+    // The same inputs give the same patcher; a reproducible build names its time.
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0)
+        request.time = epoch;
+    patch::BuildRefusal refusal;
+    const auto image = patch::BuildPatcherFromFiles(request, refusal);
+    if (!image || !patch::WritePatcher(request, *image, refusal)) {
+        if (refusal.file.empty())
+            ReportNote(refusal.reason);
+        else
+            ReportError(PathFromUtf8(refusal.file), refusal.reason);
+        return kExitFailure;
+    }
+    std::cout << out << ": " << Counted(image->size(), "byte", "bytes") << '\n';
+    return kExitOk;
+}
+
+}  // namespace pbo
