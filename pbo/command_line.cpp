@@ -125,7 +125,9 @@ constexpr CommandRow kCommands[] = {
      "  (\"scripts\\*.sqs\", or \"scripts\" for all under it; letter case ignored;\n"
      "  the rules of pack's patterns). Existing files are not overwritten: --force\n"
      "  replaces them, --keep leaves them and skips their entries; a file where a\n"
-     "  folder must go is one of them. A damaged entry is never written under its\n"
+     "  folder must go is one of them. The archive being read is never written\n"
+     "  over, by any name that reaches it (nothing written, exit 2; --keep skips\n"
+     "  such entries). A damaged entry is never written under its\n"
      "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
      "  exit 1; a file and a folder of one name: nothing written (exit 2);\n"
      "  --force lets the later win. A product block goes to\n"
@@ -148,7 +150,8 @@ constexpr CommandRow kCommands[] = {
      "         [--product-block FILE] [--jobs N] DIR ARCHIVE\n"
      "  Packs DIR into ARCHIVE, every file compressed (--plain: stored; --auto:\n"
      "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
-     "  is kept as ARCHIVE.bak unless --no-backup. --exclude and the lines of\n"
+     "  is kept as ARCHIVE.bak unless --no-backup; a pipe or a character device\n"
+     "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
      "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
      "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
      "  ? is one character; a pattern without \"/\" or \"\\\" matches a name at any\n"
@@ -160,7 +163,7 @@ constexpr CommandRow kCommands[] = {
      RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
-     "        [--no-backup] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
+     "        [--dry-run] [--no-backup] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
      "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
@@ -169,15 +172,22 @@ constexpr CommandRow kCommands[] = {
      "  are in pack's order, else after the last. The other entries are copied as\n"
      "  they stand, so the result is the archive pack makes of the same files where\n"
      "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
-     "  kept as ARCHIVE.bak unless --no-backup.\n",
+     "  kept as ARCHIVE.bak unless --no-backup; its permission bits are kept, and\n"
+     "  an archive reached through a link is edited where it stands. Each entry\n"
+     "  added or replaced is named on stderr; --dry-run lists them and writes\n"
+     "  nothing.\n",
      RunAdd},
     {"rm", 2, kAny,
-     "pbo rm [--no-backup] [--jobs N] ARCHIVE PATTERN...\n"
-     "  Removes the entries the PATTERNs match (unpack's selection: a folder name\n"
-     "  takes all under it, letter case ignored) and copies the others as they\n"
-     "  stand. A PATTERN that matches nothing is an error and nothing is written;\n"
-     "  a damaged archive is not edited (exit 1). The archive is kept as\n"
-     "  ARCHIVE.bak unless --no-backup.\n",
+     "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
+     "  Removes entries and copies the others as they stand. A NAME without\n"
+     "  wildcards is the one entry of that path, as cat takes it (\"config.cpp\" is\n"
+     "  not \"weapons\\config.cpp\"), else the folder of that path from the top\n"
+     "  and all under it; a PATTERN (*, ?) matches as unpack's do, at any depth.\n"
+     "  Letter case is ignored. One that matches nothing is an error and nothing\n"
+     "  is written; a damaged archive is not edited (exit 1). Each entry removed\n"
+     "  is named on stderr, --dry-run lists them and writes nothing; removing\n"
+     "  every entry is warned about. The archive is kept as ARCHIVE.bak unless\n"
+     "  --no-backup, its permission bits and a link to it as add keeps them.\n",
      RunRemove},
     {"patch", 3, 5,
      "pbo patch make [--out DIR] OLD NEW\n"
@@ -324,7 +334,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--keep-damaged", nullptr, false, {"unpack"}, SetFlag<&Options::keepDamaged>},
         {"--plain", nullptr, false, {"pack", "add"}, SetStored},
         {"--auto", nullptr, false, {"pack", "add"}, SetFlag<&Options::autoStore>},
-        {"--dry-run", nullptr, false, {"pack"}, SetFlag<&Options::dryRun>},
+        {"--dry-run", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::dryRun>},
         {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
         {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
         {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},

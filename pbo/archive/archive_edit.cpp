@@ -89,6 +89,17 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
     return kExitOk;
 }
 
+// The file an edit replaces: what a link reaches, so that the archive is edited
+// in its own folder and the link stays a link (a rename over the name given would
+// put a file in its place).
+fs::path EditedFile(const fs::path& given) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(given, ec)))
+        return given;
+    const fs::path target = fs::canonical(given, ec);
+    return ec ? given : target;
+}
+
 }  // namespace
 
 int EditArchive(const std::string& archiveText, const EditSettings& settings,
@@ -97,8 +108,9 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
         ReportError("standard input", "an archive is edited in its file; give its name, not \"-\"");
         return kExitFailure;
     }
-    const fs::path archive = PathFromUtf8(archiveText);
+    const fs::path archive = EditedFile(PathFromUtf8(archiveText));
     TemporaryArchive temporary(archive);
+    temporary.keepPermissionsOf(archive);
     // The archive is let go before it is replaced: Windows renames no mapped file.
     {
         VerifiedArchive source;
@@ -108,6 +120,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
         std::vector<EditedEntry> entries;
         if (const int code = plan(source.header(), entries); code != kExitOk)
             return code;
+        if (settings.dryRun)
+            return kExitOk;
         if (const int code = WriteEdited(source, entries, archive, temporary, settings);
             code != kExitOk)
             return code;

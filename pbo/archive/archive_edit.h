@@ -38,6 +38,7 @@ struct EditSettings {
     unsigned jobs = 1;       // threads that expand, read and encode
     ProgressMode progress = ProgressMode::Auto;
     bool keepBackup = true;  // the archive edited is kept as ARCHIVE.bak
+    bool dryRun = false;     // checked and planned, nothing written
 };
 
 // Edits `archive` (not "-") as `plan` says; the exit code. The product block is

@@ -1,9 +1,11 @@
 #include "archive/archive_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "core/archive_writer.h"
+#include "disk/file_lock.h"
 #include "disk/native_names.h"
 #include "terminal/report.h"
 
@@ -64,10 +66,46 @@ bool ReadsBackAsWritten(std::span<const std::uint8_t> header,
 TemporaryArchive::TemporaryArchive(const fs::path& target)
     : target_(target), path_(UniqueName(target)) {}
 
+void TemporaryArchive::keepPermissionsOf(const fs::path& original) {
+    std::error_code ec;
+    const auto status = fs::status(original, ec);
+    if (!ec)
+        permissions_ = status.permissions();
+}
+
+void TemporaryArchive::removeAbandoned() const {
+    const fs::path folder = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
+    const std::string targetName = Utf8FromPath(target_.filename());
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = Utf8FromPath(it->path().filename());
+        if (IsOwnTemporaryOf(name, targetName) && RemoveIfAbandoned(it->path()))
+            ReportWarning(it->path(),
+                          "removed: an unfinished archive left by a pbo that was "
+                          "stopped before it finished");
+    }
+}
+
 bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
+    removeAbandoned();
     std::string reason;
     if (!file_.create(path_, reason)) {
         ReportError(target_, "cannot create: " + reason);
+        return false;
+    }
+    // Before any byte of the archive is in it; Windows keeps only the read-only
+    // bit, which would stop the rename, so an archive there is left writable.
+#ifndef _WIN32
+    std::error_code ec;
+    if (permissions_)
+        fs::permissions(path_, *permissions_, ec);
+    if (ec) {
+        ReportError(target_, "cannot set its permissions: " + ec.message());
+        return false;
+    }
+#endif
+    if (!LockWhileWriting(file_.stream())) {
+        ReportError(target_, "cannot create: its temporary file cannot be locked");
         return false;
     }
     if (!file_.write(header, reason)) {
@@ -107,6 +145,18 @@ bool TemporaryArchive::IsTemporaryOf(const std::string& fileName, const std::str
            fileName.ends_with(".tmp");
 }
 
+bool TemporaryArchive::IsOwnTemporaryOf(const std::string& fileName,
+                                        const std::string& targetName) {
+    constexpr std::size_t kDigits = 8;
+    if (fileName.size() != targetName.size() + 1 + kDigits + 4 ||
+        !SameFileName(fileName.substr(0, targetName.size() + 1), targetName + ".") ||
+        !fileName.ends_with(".tmp"))
+        return false;
+    const std::string digits = fileName.substr(targetName.size() + 1, kDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool keepBackup) {
     std::error_code ec;
     fs::path backup = archive;
@@ -121,7 +171,18 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
             fs::rename(olderBackup, backup, ignored);
     };
     if (hadArchive && keepBackup) {
-        if (fs::exists(backup, ec)) {
+        // Only a file is replaced by the backup: a folder (or a pipe, a device) of
+        // that name is the user's, and stays where it is.
+        const auto backupStatus = fs::symlink_status(backup, ec);
+        if (fs::exists(backupStatus) && !fs::is_regular_file(backupStatus) &&
+            !fs::is_symlink(backupStatus))
+            return ReportError(backup,
+                               std::string(fs::is_directory(backupStatus) ? "is a folder"
+                                                                          : "is not a file") +
+                                   "; the archive's backup cannot take its name (move "
+                                   "it, or write with --no-backup)"),
+                   false;
+        if (fs::exists(backupStatus)) {
             olderBackup = UniqueName(backup);
             fs::rename(backup, olderBackup, ec);
             if (ec)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,10 +39,15 @@ class TemporaryArchive {
     TemporaryArchive& operator=(const TemporaryArchive&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The archive written takes the permission bits of `original` (the archive an
+    // edit replaces) from its creation on: a private archive stays private.
+    void keepPermissionsOf(const std::filesystem::path& original);
     FileWriter& file() { return file_; }
     void committed() { committed_ = true; }
 
-    // Creates the file with `header` in it. An archive's header goes first with
+    // Removes the temporary files of the target that no writer holds any more
+    // (left by a tool that was killed), naming each, then creates the file with
+    // `header` in it. An archive's header goes first with
     // provisional data sizes, and again once every block is known (finish;
     // archive_writer.h). Both report a failure themselves, naming the target: the
     // user never sees the temporary name.
@@ -56,12 +62,16 @@ class TemporaryArchive {
 
     // True for the temporary files of `target`: "NAME.<hex>.tmp".
     static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);
+    // True for the names this class gives exactly: "NAME.<8 hex digits>.tmp".
+    static bool IsOwnTemporaryOf(const std::string& fileName, const std::string& targetName);
 
   private:
+    void removeAbandoned() const;
     std::filesystem::path target_;
     std::filesystem::path path_;
     FileWriter file_;
     bool committed_ = false;
+    std::optional<std::filesystem::perms> permissions_;
 };
 
 // Moves the finished archive at `temporary` to `archive`. An existing archive

@@ -6,6 +6,7 @@
 #include "archive/archive_output.h"
 #include "core/archive_writer.h"
 #include "core/entry_name.h"
+#include "disk/file_identity.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
@@ -59,18 +60,29 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
     const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
     const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
     const std::string archiveName = Utf8FromPath(archive.filename());
-    // The scan asks folder by folder: the last folder's canonical form is kept.
-    rules.isOwnOutput = [=, lastFolder = fs::path(), lastCanonical = fs::path()](
+    // Folders are also told by their identity: a path text can reach one folder by
+    // ways no canonical form sees (a junction, a link Windows shows as a folder,
+    // a bind mount, another letter case).
+    const auto rootFolder = IdentityOf(root);
+    const auto archiveFolderFile = IdentityOf(fs::absolute(archive).parent_path());
+    // The scan asks folder by folder: the last folder's forms are kept.
+    rules.isOwnOutput = [=, lastFolder = fs::path(), lastCanonical = fs::path(),
+                         lastIdentity = std::optional<FileIdentity>()](
                             const fs::path& dir, const std::string& fileName) mutable {
         if (dir != lastFolder) {
             std::error_code ignored;
             lastFolder = dir;
             lastCanonical = fs::weakly_canonical(dir, ignored);
+            lastIdentity = IdentityOf(dir);
         }
-        if (lastCanonical == canonicalRoot &&
+        const auto isFolder = [&](const fs::path& canonical,
+                                  const std::optional<FileIdentity>& identity) {
+            return lastCanonical == canonical || (identity && lastIdentity == identity);
+        };
+        if (isFolder(canonicalRoot, rootFolder) &&
             (fileName == kIgnoreFile || fileName == kProductBlockFile))
             return true;
-        return lastCanonical == archiveFolder &&
+        return isFolder(archiveFolder, archiveFolderFile) &&
                (SameFileName(fileName, archiveName) ||
                 SameFileName(fileName, archiveName + ".bak") ||
                 TemporaryArchive::IsTemporaryOf(fileName, archiveName));

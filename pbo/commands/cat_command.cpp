@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <set>
 
+#include "archive/entry_lookup.h"
 #include "archive/opened_archive.h"
 #include "archive/read_ahead.h"
 #include "commands/commands.h"
@@ -14,36 +15,6 @@
 #include "terminal/standard_output.h"
 
 namespace pbo {
-
-namespace {
-
-// The entry `wanted` names: "/" or "\" between folder names; the exact name
-// first, else the one name equal to it ignoring letter case.
-bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted,
-               std::size_t& index, std::string& problem) {
-    std::replace(wanted.begin(), wanted.end(), '/', '\\');
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].name == wanted)
-            index = i;  // the last of several, as an unpack would leave it
-    if (index != entries.size())
-        return true;
-    const std::string key = CaseFoldedName(wanted);
-    std::set<std::string> matching;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (CaseFoldedName(entries[i].name) == key) {
-            index = i;
-            matching.insert(entries[i].name);
-        }
-    }
-    if (matching.size() == 1)
-        return true;
-    problem = matching.empty() ? "no entry " + EscapedName(wanted)
-                               : "several entries match " + EscapedName(wanted) +
-                                     " in all but letter case; give the exact name";
-    return false;
-}
-
-}  // namespace
 
 int CatEntry(const std::string& archiveText, const std::string& wanted, const Options&) {
     const auto archive = PathFromUtf8(archiveText);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 #include "archive/archive_edit.h"
+#include "archive/entry_lookup.h"
 #include "archive/pack_rules.h"
 #include "commands/commands.h"
 #include "disk/file_time.h"
@@ -167,7 +169,29 @@ std::vector<EditedEntry> WithFiles(const core::Header& header, std::vector<Scann
 }
 
 EditSettings EditSettingsOf(const Options& options) {
-    return {options.method, options.autoStore, options.jobs, options.progress, !options.noBackup};
+    return {options.method,   options.autoStore, options.jobs,
+            options.progress, !options.noBackup, options.dryRun};
+}
+
+// Names each entry an edit put in or took out, once it is done: on stderr as the
+// tool's other messages; for --dry-run, on stdout as pack's dry run lists files.
+// `changed` are the entries added, or removed when `removal`.
+void ReportEdit(const std::string& archive, bool removal, const std::vector<std::string>& changed,
+                const std::vector<std::string>& replaced, bool dryRun) {
+    if (dryRun) {
+        for (const auto& name : changed)
+            std::cout << EscapedName(name) << '\n';
+        for (const auto& name : replaced)
+            std::cout << EscapedName(name) << '\n';
+        std::cout << Counted(changed.size() + replaced.size(), "entry", "entries")
+                  << (removal ? " would be removed from " : " would be added to ") << archive
+                  << " (nothing written)\n";
+        return;
+    }
+    for (const auto& name : changed)
+        ReportChange(PathFromUtf8(archive), (removal ? "removed " : "added ") + EscapedName(name));
+    for (const auto& name : replaced)
+        ReportChange(PathFromUtf8(archive), "replaced " + EscapedName(name));
 }
 
 }  // namespace
@@ -181,38 +205,74 @@ int AddToArchive(const std::string& archive, const std::vector<std::string>& pat
         ReportWarning(PathFromUtf8(archive), "no files to add; the archive is left as it is");
         return kExitOk;
     }
-    return EditArchive(archive, EditSettingsOf(options),
-                       [&](const core::Header& header, std::vector<EditedEntry>& entries) {
-                           entries = WithFiles(header, std::move(files), archive);
-                           return kExitOk;
-                       });
+    std::vector<std::string> added;
+    std::vector<std::string> replaced;
+    const int code =
+        EditArchive(archive, EditSettingsOf(options),
+                    [&](const core::Header& header, std::vector<EditedEntry>& entries) {
+                        entries = WithFiles(header, std::move(files), archive);
+                        for (const EditedEntry& e : entries) {
+                            if (e.kept != EditedEntry::kNew)
+                                continue;
+                            const bool replaces = std::any_of(
+                                header.entries.begin(), header.entries.end(),
+                                [&](const core::EntryRecord& r) { return r.name == e.file.name; });
+                            (replaces ? replaced : added).push_back(e.file.name);
+                        }
+                        return kExitOk;
+                    });
+    if (code != kExitOk)
+        return code;
+    ReportEdit(archive, false, added, replaced, options.dryRun);
+    return kExitOk;
 }
 
 int RemoveFromArchive(const std::string& archive, const std::vector<std::string>& patterns,
                       const Options& options) {
-    return EditArchive(
+    std::vector<std::string> removedNames;
+    std::size_t entryCount = 0;
+    const int code = EditArchive(
         archive, EditSettingsOf(options),
         [&](const core::Header& header, std::vector<EditedEntry>& entries) {
-            std::vector<bool> used(patterns.size(), false);
-            for (std::size_t i = 0; i < header.entries.size(); ++i) {
-                bool removed = false;
-                for (std::size_t p = 0; p < patterns.size(); ++p) {
-                    if (MatchesEntry(patterns[p], header.entries[i].name, /*ignoreCase=*/true))
-                        used[p] = removed = true;
+            entryCount = header.entries.size();
+            std::vector<bool> removed(header.entries.size(), false);
+            int result = kExitOk;
+            for (const std::string& pattern : patterns) {
+                // A name without wildcards is the one entry (or the folder from the
+                // top) it names, as cat takes it; only a pattern matches at any depth.
+                std::vector<std::size_t> matched;
+                std::string problem = "no entry matches " + EscapedName(pattern);
+                if (HasWildcards(pattern)) {
+                    for (std::size_t i = 0; i < header.entries.size(); ++i)
+                        if (MatchesEntry(pattern, header.entries[i].name, /*ignoreCase=*/true))
+                            matched.push_back(i);
+                } else {
+                    EntriesNamed(header.entries, pattern, matched, problem);
                 }
-                if (!removed)
+                if (matched.empty()) {
+                    ReportError(PathFromUtf8(archive), problem + "; nothing removed");
+                    result = kExitFailure;
+                }
+                for (const std::size_t i : matched)
+                    removed[i] = true;
+            }
+            for (std::size_t i = 0; i < header.entries.size(); ++i) {
+                if (removed[i])
+                    removedNames.push_back(header.entries[i].name);
+                else
                     entries.push_back({i, {}});
             }
-            int code = kExitOk;
-            for (std::size_t p = 0; p < patterns.size(); ++p) {
-                if (used[p])
-                    continue;
-                ReportError(PathFromUtf8(archive),
-                            "no entry matches " + EscapedName(patterns[p]) + "; nothing removed");
-                code = kExitFailure;
-            }
-            return code;
+            return result;
         });
+    if (code != kExitOk)
+        return code;
+    ReportEdit(archive, true, removedNames, {}, options.dryRun);
+    if (removedNames.size() == entryCount)
+        ReportWarning(PathFromUtf8(archive),
+                      std::string(options.dryRun ? "every entry would be removed"
+                                                 : "every entry is removed") +
+                          "; the archive has no entries");
+    return kExitOk;
 }
 
 }  // namespace pbo

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 
 #include "archive/archive_output.h"
@@ -65,18 +66,14 @@ namespace {
 // The archive's header is written last, over its start, so it is packed into a
 // file in the temporary folder first and then copied out in pieces (memory stays
 // one piece, whatever the archive's size); the file goes when this returns or
-// unwinds.
-int PackToStandardOutput(const std::string& folderText, const Options& options) {
-    // As tar and zstd do: an archive on a terminal is only noise.
-    if (IsTerminal(stdout)) {
-        ReportError("standard output",
-                    "is a terminal; send the archive to a file or a pipe instead");
-        return kExitFailure;
-    }
+// unwinds. `write` sends out the staged archive: false when it could not (reported
+// by it, or `reason` says why).
+int PackStaged(const std::string& folderText, const Options& options, const std::string& named,
+               const std::function<bool(const fs::path&, std::string&)>& write) {
     std::error_code ec;
     const fs::path temporaryFolder = fs::temp_directory_path(ec);
     if (ec) {
-        ReportError("standard output", "no folder for a temporary file: " + ec.message());
+        ReportError(named, "no folder for a temporary file: " + ec.message());
         return kExitFailure;
     }
     const TemporaryArchive staged(temporaryFolder / "pbo-standard-output.pbo");
@@ -86,12 +83,48 @@ int PackToStandardOutput(const std::string& folderText, const Options& options) 
     if (code != kExitOk)
         return code;
     std::string reason;
-    if (!CopyToStdout(staged.path(), reason)) {
+    if (!write(staged.path(), reason)) {
         if (!reason.empty())
             ReportError(staged.path(), reason);
         return kExitFailure;
     }
     return kExitOk;
+}
+
+int PackToStandardOutput(const std::string& folderText, const Options& options) {
+    // As tar and zstd do: an archive on a terminal is only noise.
+    if (IsTerminal(stdout)) {
+        ReportError("standard output",
+                    "is a terminal; send the archive to a file or a pipe instead");
+        return kExitFailure;
+    }
+    return PackStaged(folderText, options, "standard output", CopyToStdout);
+}
+
+// A pipe or a device named as the archive is written to as a stream, as "-" is:
+// moving it aside would leave its reader with nothing (and, as root, move a device
+// node). Only a regular file is replaced and kept as ARCHIVE.bak.
+int PackToStream(const std::string& folderText, const fs::path& archive, const Options& options) {
+    StreamWriter out;
+    std::string reason;
+    if (!out.open(archive, reason)) {
+        ReportError(archive, "cannot open: " + reason);
+        return kExitFailure;
+    }
+    if (IsTerminal(out.stream())) {
+        ReportError(archive, "is a terminal; send the archive to a file or a pipe instead");
+        return kExitFailure;
+    }
+    return PackStaged(folderText, options, Utf8FromPath(archive),
+                      [&](const fs::path& staged, std::string& why) {
+                          std::string failure;
+                          if (!out.copyFrom(staged, why, failure)) {
+                              if (!failure.empty())
+                                  ReportError(archive, "cannot write: " + failure);
+                              return false;
+                          }
+                          return true;
+                      });
 }
 
 }  // namespace
@@ -118,8 +151,17 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     // Without this check the existing-archive step would move a folder aside.
-    if (fs::is_directory(archive, ec)) {
+    const auto archiveStatus = fs::status(archive, ec);
+    if (fs::is_directory(archiveStatus)) {
         ReportError(archive, "is a folder, not an archive");
+        return kExitFailure;
+    }
+    const bool stream = IsStreamFile(archive);
+    if (stream && !options.dryRun)
+        return PackToStream(folderText, archive, options);
+    if (!stream && fs::exists(archiveStatus) && !fs::is_regular_file(archiveStatus)) {
+        ReportError(archive,
+                    "is neither a file, a pipe nor a character device; it is left as it is");
         return kExitFailure;
     }
 

@@ -6,11 +6,13 @@
 
 #include "archive/archive_checks.h"
 #include "core/entry_name.h"
+#include "disk/file_identity.h"
 #include "disk/name_pattern.h"
 #include "disk/native_names.h"
 #include "disk/output_folder.h"
 #include "disk/own_files.h"
 #include "terminal/report.h"
+#include "terminal/standard_output.h"
 
 namespace pbo {
 
@@ -185,8 +187,17 @@ bool CheckFileFolderClashes(const std::vector<core::EntryRecord>& entries, const
 // Nothing already in the folder is overwritten unless asked: checked for every
 // entry before the first file is written, so that a refusal leaves the folder as
 // it was. False (reported) when existing files stop the unpack.
-bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path& folder,
-                   const Options& options, UnpackPlan& plan) {
+bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path& archive,
+                   const fs::path& folder, const Options& options, UnpackPlan& plan) {
+    // The archive being read is never written over, whatever name reaches it.
+    const auto archiveFile =
+        IsStandardStream(Utf8FromPath(archive)) ? std::nullopt : IdentityOf(archive);
+    const auto isArchive = [&](std::string_view relative) {
+        std::string path(relative);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return IsFile(folder / PathFromUtf8(path), archiveFile);
+    };
+    const std::string archiveText = "the archive being unpacked";
     std::vector<std::string> conflicts;  // each named once, in entry order
     std::set<std::string> listed;
     std::set<std::string> blockers;
@@ -200,11 +211,15 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
         const std::string blocked = OutputFolder::BlockedFolder(folder, plan.files[i], link);
         if (!blocked.empty()) {
             if (blockers.insert(blocked).second) {
-                const std::string conflict =
-                    EscapedName(blocked) + " is " + (link ? "a link (not followed)" : "a file") +
-                    " where the folder of " + EscapedName(entries[i].name) + " must go";
+                const bool self = !link && isArchive(blocked);
+                const std::string conflict = EscapedName(blocked) + " is " +
+                                             (link   ? "a link (not followed)"
+                                              : self ? archiveText
+                                                     : "a file") +
+                                             " where the folder of " +
+                                             EscapedName(entries[i].name) + " must go";
                 conflicts.push_back(conflict);
-                if (link)
+                if (link || self)
                     links.push_back(conflict);
                 else
                     plan.blockers.push_back(blocked);
@@ -226,6 +241,16 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
             plan.entries[i] = Plan::Existing;
             continue;
         }
+        if (isArchive(plan.files[i])) {
+            if (listed.insert(plan.files[i]).second) {
+                conflicts.push_back(EscapedName(plan.files[i]) + " is " + archiveText +
+                                    " where the file " + EscapedName(entries[i].name) +
+                                    " would go");
+                links.push_back(conflicts.back());
+            }
+            plan.entries[i] = Plan::Existing;
+            continue;
+        }
         if (listed.insert(plan.files[i]).second)
             conflicts.push_back(EscapedName(plan.files[i]) + " exists");
         plan.entries[i] = options.force ? Plan::Replace : Plan::Existing;
@@ -242,7 +267,8 @@ bool CheckExisting(const std::vector<core::EntryRecord>& entries, const fs::path
             ReportError(folder, conflict);
         ReportNote(
             "nothing written; a link is never followed or replaced, nor a folder replaced by a "
-            "file, even with --force (--keep skips their entries)");
+            "file, nor the archive being read written over, even with --force (--keep skips "
+            "their entries)");
         return false;
     }
     if (!conflicts.empty() && !options.force && !options.keep) {
@@ -278,7 +304,7 @@ bool PlanUnpack(const std::vector<core::EntryRecord>& entries, bool hasProductBl
                                        ": its name is the tool's own, and pack takes it back");
     }
     return CheckFileFolderClashes(entries, archive, options, plan) &&
-           CheckExisting(entries, folder, options, plan);
+           CheckExisting(entries, archive, folder, options, plan);
 }
 
 }  // namespace pbo

@@ -4,6 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace pbo {
 
 namespace {
@@ -123,6 +129,72 @@ bool FileWriter::close(std::string& reason) {
     if (flushed && closed)
         return true;
     reason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    return false;
+}
+
+#ifdef _WIN32
+bool IsStreamFile(const std::filesystem::path& path) {
+    // The C library's stat calls such names neither files nor devices alike on
+    // every system; the handle's type is the system's own word.
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+#else
+bool IsStreamFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode));
+}
+#endif
+
+StreamWriter::~StreamWriter() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+bool StreamWriter::open(const std::filesystem::path& path, std::string& reason) {
+    errno = 0;
+#ifdef _WIN32
+    file_ = _wfopen(path.c_str(), L"ab");
+#else
+    file_ = std::fopen(path.c_str(), "ab");
+#endif
+    if (file_ == nullptr)
+        reason = ReasonFromErrno(errno, "cannot open");
+    return file_ != nullptr;
+}
+
+bool StreamWriter::copyFrom(const std::filesystem::path& from, std::string& readReason,
+                            std::string& writeReason) {
+    FileReader in;
+    if (!in.open(from, readReason))
+        return false;
+    std::vector<std::uint8_t> piece(1 << 20);
+    for (;;) {
+        std::size_t got = 0;
+        if (!in.read(piece, got, readReason))
+            return false;
+        if (got == 0)
+            break;
+        errno = 0;
+        if (std::fwrite(piece.data(), 1, got, file_) != got) {
+            writeReason = ReasonFromErrno(errno, "write failed");
+            return false;
+        }
+    }
+    errno = 0;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    if (std::fclose(file) == 0 && flushed)
+        return true;
+    writeReason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
     return false;
 }
 

@@ -49,6 +49,31 @@ class FileWriter {
     bool rewind(std::string& reason);
     bool close(std::string& reason);
     bool isOpen() const { return file_ != nullptr; }
+    std::FILE* stream() const { return file_; }
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+// Whether `path` is a pipe or a character device (Linux: a FIFO or a device node;
+// Windows: "NUL", "CON", a named pipe), written to as a stream, never replaced.
+bool IsStreamFile(const std::filesystem::path& path);
+
+// A pipe or a device written as a stream: opened as it is (never created, moved or
+// truncated as a file is), closed when it goes out of scope.
+class StreamWriter {
+  public:
+    StreamWriter() = default;
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    bool open(const std::filesystem::path& path, std::string& reason);
+    std::FILE* stream() const { return file_; }
+    // Copies the file at `from` in pieces and closes the stream. False when `from`
+    // cannot be read (`readReason`) or the stream cannot be written (`writeReason`).
+    bool copyFrom(const std::filesystem::path& from, std::string& readReason,
+                  std::string& writeReason);
 
   private:
     std::FILE* file_ = nullptr;

@@ -18,6 +18,11 @@ void ReportWarning(const std::filesystem::path& file, std::string_view message) 
     std::cerr << "pbo: warning: " << Utf8FromPath(file) << ": " << message << '\n';
 }
 
+void ReportChange(const std::filesystem::path& file, std::string_view change) {
+    ProgressBar::ClearShown();
+    std::cerr << "pbo: " << Utf8FromPath(file) << ": " << change << '\n';
+}
+
 void ReportNote(std::string_view message) {
     ProgressBar::ClearShown();
     std::cerr << "pbo: " << message << '\n';

@@ -14,6 +14,9 @@ namespace pbo {
 
 void ReportError(const std::filesystem::path& file, std::string_view reason);
 void ReportWarning(const std::filesystem::path& file, std::string_view message);
+// What a command changed in `file` ("removed scripts\init.sqs"), said as it is
+// done.
+void ReportChange(const std::filesystem::path& file, std::string_view change);
 // A message that names no file ("pbo: 3 entries skipped").
 void ReportNote(std::string_view message);
 

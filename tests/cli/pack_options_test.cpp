@@ -50,6 +50,27 @@ TEST(PackIntoItself, NeverPacksTheArchiveItsBackupOrTemporaryFiles) {
     EXPECT_EQ(ReadFile(archive), ReadFile(dir / "src" / "self.pbo.bak"));
 }
 
+// The archive is named through a link to the folder being packed, and through a
+// link to a folder inside it: each way reaches the one folder.
+TEST(PackIntoItself, NeverPacksItsOwnOutputReachedThroughALink) {
+    TempFolder dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::Text(2000, 1), 0);
+    WriteFile(dir / "src" / "sub" / "b.txt", support::corpus::FromString("b"), 0);
+    fs::create_directory_symlink(dir / "src", dir / "top");
+    fs::create_directory_symlink(dir / "src" / "sub", dir / "inner");
+    for (const fs::path& archive : {dir / "top" / "self.pbo", dir / "inner" / "self.pbo"}) {
+        for (int round = 0; round < 2; ++round) {
+            const auto run = RunTool({"pack", (dir / "src").string(), archive.string()});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(EntryNames(archive.string()),
+                      (std::vector<std::string>{"a.txt", "sub\\b.txt"}))
+                << archive << " " << round;
+        }
+        fs::remove(archive);
+        fs::remove(archive.string() + ".bak");
+    }
+}
+
 TEST(LeftOut, BrokenLinksAreSkippedWithAWarning) {
     TempFolder dir;
     WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);

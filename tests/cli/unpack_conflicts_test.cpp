@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/archive_format.h"
 #include "core/archive_writer.h"
@@ -226,6 +227,70 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Scripts", "scripts\\a.sqf"},
                           false,
                           {"Scripts", "b.txt", "scripts/a.sqf"}}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// The archive being read is never written over, whatever name reaches it and
+// whatever option is given: an entry of its name in the folder it stands in, or an
+// entry under a folder of its name.
+struct OwnInputCase {
+    const char* label;
+    std::string entry;                                     // stands where the archive is
+    std::function<fs::path(const fs::path& archive)> via;  // the name the archive is given as
+};
+
+void PrintTo(const OwnInputCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class OwnInput : public ::testing::TestWithParam<OwnInputCase> {};
+
+TEST_P(OwnInput, IsNeverWrittenOver) {
+    const auto& c = GetParam();
+    TempFolder dir;
+    const Bytes inner = support::corpus::FromString("not the archive");
+    const std::vector<core::PackItem> items = {{"a.txt", inner, 1}, {c.entry, inner, 2}};
+    const fs::path archive = dir / "mod" / "x.pbo";
+    const Bytes image = core::BuildArchive(items, core::PackMethod::Compressed);
+    WriteFile(archive, image, 0);
+    const fs::path given = c.via(archive);
+
+    const auto forced = RunTool({"unpack", "--force", given.string(), (dir / "mod").string()});
+    EXPECT_EQ(forced.exitCode, 2) << forced.err;
+    EXPECT_NE(forced.err.find("is the archive being unpacked"), std::string::npos) << forced.err;
+    EXPECT_EQ(ReadFile(archive), image);
+    EXPECT_FALSE(fs::exists(dir / "mod" / "a.txt"));
+
+    const auto kept = RunTool({"unpack", "--keep", given.string(), (dir / "mod").string()});
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(ReadFile(archive), image);
+    EXPECT_EQ(ReadFile(dir / "mod" / "a.txt"), inner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OwnInput,
+    ::testing::Values(OwnInputCase{"entry_of_its_name", "x.pbo",
+                                   [](const fs::path& a) { return a; }},
+                      OwnInputCase{"entry_under_a_folder_of_its_name", "x.pbo\\inner.txt",
+                                   [](const fs::path& a) { return a; }},
+                      OwnInputCase{"through_a_link", "x.pbo",
+                                   [](const fs::path& a) {
+                                       const fs::path link =
+                                           a.parent_path().parent_path() / "link.pbo";
+                                       fs::create_symlink(a, link);
+                                       return link;
+                                   }},
+                      OwnInputCase{"through_a_hard_link", "x.pbo",
+                                   [](const fs::path& a) {
+                                       const fs::path link =
+                                           a.parent_path().parent_path() / "hard.pbo";
+                                       fs::create_hard_link(a, link);
+                                       return link;
+                                   }},
+                      OwnInputCase{"through_dot_dot", "x.pbo",
+                                   [](const fs::path& a) {
+                                       fs::create_directories(a.parent_path() / "sub");
+                                       return a.parent_path() / "sub" / ".." / "x.pbo";
+                                   }}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

@@ -3,8 +3,10 @@
 # The Windows build of pbo under Wine, for what only it does: names beyond ASCII
 # (UTF-8 through its manifest and its own conversions), times before 1970,
 # letter-case clashes on unpack, read-only archives and backups, add and rm
-# replacing the archive they read, links in the target folder, "*.pbo" expanded by
-# the tool, large entries written in chunks, and Ctrl-C.
+# replacing the archive they read (and naming what they remove), NUL written as a
+# stream, the archive being read never written over by unpack nor packed again
+# through a link, links in the target folder, "*.pbo" expanded by the tool, large
+# entries written in chunks, and Ctrl-C.
 # With a native build given (NATIVE_PBO; skipped, with a note, when missing), a round
 # trip across the two builds must keep every name, byte and time.
 set -euo pipefail
@@ -136,6 +138,36 @@ code=$?
 set -e
 [ $code -eq 2 ] && grep -q 'no entry matches' err.txt || fail "rm of a pattern matching nothing exited $code"
 cmp -s edit.pbo full.pbo || fail "a refused rm changed the archive"
+win rm --dry-run edit.pbo 'B.TXT' || fail "rm --dry-run"
+grep -q '^b.txt' out.txt && grep -q 'nothing written' out.txt || fail "rm --dry-run did not list b.txt"
+cmp -s edit.pbo full.pbo || fail "rm --dry-run changed the archive"
+win rm edit.pbo 'B.TXT' || fail "rm of b.txt"
+grep -q 'edit.pbo: removed b.txt' err.txt || fail "rm did not name the entry it removed"
+
+# NUL is a device, written to as a stream: nothing renamed, no NUL.bak.
+win pack edit NUL || fail "pack into NUL"
+! ls | grep -qi '^nul' || fail "pack into NUL left $(ls | grep -i '^nul')"
+
+# The archive being read is never written over, by a name in another letter case
+# too (files compared by volume and file id).
+mkdir -p self/src self/mod && printf 'not the archive' >self/src/x.pbo && printf 'a' >self/src/a.txt
+win pack self/src self/mod/x.pbo || fail "pack of an archive holding x.pbo"
+cp self/mod/x.pbo self/x.pbo.orig
+set +e
+win unpack --force 'self/mod/X.PBO' self/mod
+code=$?
+set -e
+[ $code -eq 2 ] && grep -q 'is the archive being unpacked' err.txt ||
+    fail "unpack over its own input exited $code"
+cmp -s self/mod/x.pbo self/x.pbo.orig || fail "unpack wrote over the archive it read"
+
+# The archive named through a link into the folder packed (a folder to Windows)
+# is never packed again, nor its backup.
+mkdir -p selfpack/m && printf 'a' >selfpack/m/a.txt && ln -s m selfpack/link
+win pack selfpack/m 'selfpack\link\self.pbo' || fail "first pack through the link"
+win pack selfpack/m 'selfpack\link\self.pbo' || fail "second pack through the link"
+win list --porcelain selfpack/m/self.pbo || fail "list of the archive packed through the link"
+! grep -q 'self.pbo' out.txt || fail "pack through a link packed its own output: $(cat out.txt)"
 
 
 mkdir -p links outside && printf 'precious' >outside/keep.txt

@@ -1,0 +1,139 @@
+// What pbo rm and pbo add take and say: a name without wildcards is the one entry
+// (or the folder from the top) it names, as cat takes it, never an entry of that
+// name deeper down; patterns match at any depth. Each entry removed, added or
+// replaced is named; --dry-run names them and writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/archive_writer.h"
+#include "corpus.h"
+#include "tool_runner.h"
+#include "tree_files.h"
+
+namespace pbo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using support::corpus::FromString;
+
+const std::vector<std::string> kNames = {"config.cpp", "vehicles\\car\\config.cpp",
+                                         "weapons\\config.cpp", "weapons\\gun.sqf"};
+
+fs::path WriteArchive(const TempFolder& dir) {
+    std::vector<core::PackItem> items;
+    for (const auto& name : kNames)
+        items.push_back({name, FromString("contents of " + name), 1100000000});
+    const fs::path archive = dir / "a.pbo";
+    WriteFile(archive, core::BuildArchive(items, core::PackMethod::Compressed), 0);
+    return archive;
+}
+
+std::vector<std::string> EntriesOf(const fs::path& archive) {
+    const auto run = RunTool({"list", "--porcelain", archive.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(0, line.find('\t')));
+    return names;
+}
+
+struct RemoveCase {
+    const char* label;
+    std::vector<std::string> operands;
+    std::vector<std::string> removed;  // in archive order
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class RemoveNames : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveNames, RemoveWhatTheyNameAndSaySo) {
+    const auto& c = GetParam();
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    const Bytes image = ReadFile(archive);
+    std::vector<std::string> args = {"rm", archive.string()};
+    args.insert(args.end(), c.operands.begin(), c.operands.end());
+
+    std::vector<std::string> dryRun = args;
+    dryRun.insert(dryRun.begin() + 1, "--dry-run");
+    const auto planned = RunTool(dryRun);
+    EXPECT_EQ(planned.exitCode, 0) << planned.err;
+    std::string listed;
+    for (const auto& name : c.removed)
+        listed += name + "\n";
+    EXPECT_EQ(planned.out.substr(0, listed.size()), listed) << planned.out;
+    EXPECT_NE(planned.out.find("(nothing written)"), std::string::npos) << planned.out;
+    EXPECT_EQ(ReadFile(archive), image);
+    EXPECT_FALSE(fs::exists(dir / "a.pbo.bak"));
+
+    const auto run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string said;
+    for (const auto& name : c.removed)
+        said += "pbo: " + archive.string() + ": removed " + name + "\n";
+    EXPECT_EQ(run.err, said);
+    std::vector<std::string> left;
+    for (const auto& name : kNames)
+        if (std::find(c.removed.begin(), c.removed.end(), name) == c.removed.end())
+            left.push_back(name);
+    EXPECT_EQ(EntriesOf(archive), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, RemoveNames,
+    ::testing::Values(
+        RemoveCase{"a_root_name_is_that_entry_only", {"config.cpp"}, {"config.cpp"}},
+        RemoveCase{"a_path_is_that_entry_only", {"weapons/config.cpp"}, {"weapons\\config.cpp"}},
+        RemoveCase{"letter_case_as_cat_takes_it", {"CONFIG.CPP"}, {"config.cpp"}},
+        RemoveCase{
+            "a_folder_from_the_top", {"Weapons"}, {"weapons\\config.cpp", "weapons\\gun.sqf"}},
+        RemoveCase{"a_pattern_at_any_depth",
+                   {"*.cpp"},
+                   {"config.cpp", "vehicles\\car\\config.cpp", "weapons\\config.cpp"}}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST(RemoveNames, ANameFoundOnlyDeeperDownRemovesNothing) {
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    const Bytes image = ReadFile(archive);
+    const auto run = RunTool({"rm", archive.string(), "gun.sqf"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("no entry matches gun.sqf; nothing removed"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(archive), image);
+}
+
+TEST(RemoveNames, RemovingEveryEntryIsWarnedAbout) {
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    const auto run = RunTool({"rm", archive.string(), "*"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: " + archive.string() +
+                           ": every entry is removed; the archive has no entries"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(EntriesOf(archive), std::vector<std::string>{});
+}
+
+TEST(AddNames, EachEntryAddedOrReplacedIsNamed) {
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    WriteFile(dir / "src" / "config.cpp", FromString("new config"), 1200000000);
+    WriteFile(dir / "src" / "extra.sqf", FromString("extra"), 1200000000);
+    const auto run =
+        RunTool({"add", "--base", (dir / "src").string(), archive.string(),
+                 (dir / "src" / "config.cpp").string(), (dir / "src" / "extra.sqf").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "pbo: " + archive.string() + ": added extra.sqf\npbo: " + archive.string() +
+                           ": replaced config.cpp\n");
+}
+
+}  // namespace
+}  // namespace pbo::test
