@@ -15,9 +15,16 @@ work="$(realpath -m "$2")"
 native="${3:-}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 # Output to files, never a pipe: Wine's services would keep a pipe open.
-win() { "$root/tools/wine-run.sh" "$exe" "$@" </dev/null >out.txt 2>err.txt; }
+# The last command's exit code is kept for fail(): a Wine process that dies leaves
+# nothing in its files, and then the code is all there is to go on.
+last_code=0
+win() {
+    last_code=0
+    "$root/tools/wine-run.sh" "$exe" "$@" </dev/null >out.txt 2>err.txt || last_code=$?
+    return "$last_code"
+}
 fail() {
-    echo "FAILED: $*" >&2
+    echo "FAILED: $* (the last command exited $last_code)" >&2
     cat out.txt err.txt >&2 2>/dev/null || true
     exit 1
 }
