@@ -35,10 +35,10 @@ std::vector<Resource> HandMadePatcherResources() {
 }
 
 pe::Bytes ProgramWith(const std::vector<Resource>& resources) {
-    pe::test::TestImage spec;
-    spec.sections = {{".text", pe::Bytes(0x100, 0xC3)}};
+    pe::test::TestImage layout;
+    layout.sections = {{".text", pe::Bytes(0x100, 0xC3)}};
     std::string error;
-    const auto image = pe::WithResources(pe::test::Build(spec), resources, error);
+    const auto image = pe::WithResources(pe::test::Build(layout), resources, error);
     return image ? *image : pe::Bytes{};
 }
 

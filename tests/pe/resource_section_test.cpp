@@ -197,9 +197,9 @@ TEST(ResourceSectionTest, RebuildsTheLastSectionInPlace) {
 // moves in the file. A tree that still fits the old section's room is written there.
 TEST(ResourceSectionTest, RebuildsInPlaceBeforeAnotherSectionWhenTheTreeFits) {
     for (const bool is64 : {false, true}) {
-        TestImage spec = WithTree(is64, kHandMadeTree);
-        spec.sections.push_back({".reloc", Bytes(0x40, 0x11)});
-        const Bytes image = Build(spec);
+        TestImage layout = WithTree(is64, kHandMadeTree);
+        layout.sections.push_back({".reloc", Bytes(0x40, 0x11)});
+        const Bytes image = Build(layout);
         auto resources = Read(image);
         resources.push_back(
             Make(ResourceId::Name("DLL"), ResourceId::Name("KVR_EX"), std::string(0x200, 'd')));
@@ -220,9 +220,9 @@ TEST(ResourceSectionTest, RebuildsInPlaceBeforeAnotherSectionWhenTheTreeFits) {
 // keeps its addresses, its data cut out of the file.
 TEST(ResourceSectionTest, AddsASectionWhenTheTreeOutgrowsItsRoom) {
     for (const bool is64 : {false, true}) {
-        TestImage spec = WithTree(is64, kHandMadeTree);
-        spec.sections.push_back({".reloc", Bytes(0x40, 0x11)});
-        const Bytes image = Build(spec);
+        TestImage layout = WithTree(is64, kHandMadeTree);
+        layout.sections.push_back({".reloc", Bytes(0x40, 0x11)});
+        const Bytes image = Build(layout);
         auto resources = Read(image);
         resources.push_back(
             Make(ResourceId::Name("DLL"), ResourceId::Name("KVR_EX"), std::string(0x1800, 'd')));
@@ -249,15 +249,15 @@ TEST(ResourceSectionTest, AddsASectionWhenTheTreeOutgrowsItsRoom) {
 
 // The COFF symbol table after the last section moves with the file and stays named.
 TEST(ResourceSectionTest, MovesTheSymbolTableWithTheFile) {
-    TestImage spec = WithTree(false, kHandMadeTree);
-    spec.trailer = Text("symbols and their names");
-    const Bytes image = Build(spec);
+    TestImage layout = WithTree(false, kHandMadeTree);
+    layout.trailer = Text("symbols and their names");
+    const Bytes image = Build(layout);
     auto resources = Read(image);
     resources.push_back(
         Make(ResourceId::Number(10), ResourceId::Number(9), std::string(0x500, 'z')));
     const Bytes out = Rewrite(image, resources);
     const std::uint32_t symbols = U32At(out, 0x44 + 8);
-    ASSERT_LE(symbols + spec.trailer.size(), out.size());
+    ASSERT_LE(symbols + layout.trailer.size(), out.size());
     EXPECT_EQ(std::string(out.begin() + symbols, out.begin() + symbols + 23),
               "symbols and their names");
     EXPECT_GT(symbols, U32At(image, 0x44 + 8));
@@ -268,13 +268,13 @@ TEST(ResourceSectionTest, MovesTheSymbolTableWithTheFile) {
 // directory entry.
 TEST(ResourceSectionTest, DropsTheCertificateTable) {
     for (const bool is64 : {false, true}) {
-        TestImage spec = WithTree(is64, kHandMadeTree);
-        spec.certificate = Bytes(0x48, 0x5A);
-        const Bytes image = Build(spec);
+        TestImage layout = WithTree(is64, kHandMadeTree);
+        layout.certificate = Bytes(0x48, 0x5A);
+        const Bytes image = Build(layout);
         const Bytes out = Rewrite(image, Read(image));
         EXPECT_EQ(U32At(out, DataDirectoryOffset(is64, 4)), 0u);
         EXPECT_EQ(U32At(out, DataDirectoryOffset(is64, 4) + 4), 0u);
-        EXPECT_EQ(out.size(), image.size() - spec.certificate.size());
+        EXPECT_EQ(out.size(), image.size() - layout.certificate.size());
         EXPECT_EQ(U16At(out, 0x46), 2u) << "the resources are still rebuilt in place";
     }
 }
@@ -293,9 +293,9 @@ TEST(ResourceSectionTest, SameInputGivesTheSameImageWhateverTheOrderOfResources)
 }
 
 TEST(ResourceSectionTest, ImagesWithoutResourcesGetTheirFirst) {
-    TestImage spec;
-    spec.sections = {{".text", Bytes(0x10, 0x90)}};
-    const Bytes image = Build(spec);
+    TestImage layout;
+    layout.sections = {{".text", Bytes(0x10, 0x90)}};
+    const Bytes image = Build(layout);
     EXPECT_TRUE(Read(image).empty());
     const std::vector<Resource> resources = {
         Make(ResourceId::Number(10), ResourceId::Number(1), "first")};

@@ -39,31 +39,31 @@ std::uint32_t U32At(const Bytes& image, std::size_t at) {
     return U16At(image, at) | std::uint32_t{U16At(image, at + 2)} << 16;
 }
 
-Bytes Build(const TestImage& spec) {
-    Bytes out(spec.sizeOfHeaders, 0);
+Bytes Build(const TestImage& layout) {
+    Bytes out(layout.sizeOfHeaders, 0);
     out[0] = 'M';
     out[1] = 'Z';
     Put32(out, 0x3C, kSignatureOffset);
     out[kSignatureOffset] = 'P';
     out[kSignatureOffset + 1] = 'E';
     const std::size_t coff = kSignatureOffset + 4;
-    Put16(out, coff, spec.is64 ? 0x8664 : 0x14C);
-    Put16(out, coff + 2, static_cast<std::uint32_t>(spec.sections.size()));
+    Put16(out, coff, layout.is64 ? 0x8664 : 0x14C);
+    Put16(out, coff + 2, static_cast<std::uint32_t>(layout.sections.size()));
     Put16(out, coff + 16,
-          static_cast<std::uint32_t>(SectionTableOffset(spec.is64) - OptionalHeaderOffset()));
+          static_cast<std::uint32_t>(SectionTableOffset(layout.is64) - OptionalHeaderOffset()));
     Put16(out, coff + 18, 0x0102);
     const std::size_t opt = OptionalHeaderOffset();
-    Put16(out, opt, spec.is64 ? 0x20B : 0x10B);
+    Put16(out, opt, layout.is64 ? 0x20B : 0x10B);
     Put32(out, opt + 32, kSectionAlignment);
     Put32(out, opt + 36, kFileAlignment);
-    Put32(out, opt + 60, spec.sizeOfHeaders);
-    Put32(out, opt + (spec.is64 ? 108 : 92), kDirectoryCount);
+    Put32(out, opt + 60, layout.sizeOfHeaders);
+    Put32(out, opt + (layout.is64 ? 108 : 92), kDirectoryCount);
 
     std::uint32_t initialized = 0;
     std::uint32_t imageEnd = kSectionAlignment;
-    for (std::size_t i = 0; i < spec.sections.size(); ++i) {
-        const TestSection& section = spec.sections[i];
-        const std::size_t row = SectionTableOffset(spec.is64) + 40 * i;
+    for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+        const TestSection& section = layout.sections[i];
+        const std::size_t row = SectionTableOffset(layout.is64) + 40 * i;
         std::copy_n(section.name.begin(), std::min<std::size_t>(8, section.name.size()),
                     out.begin() + static_cast<std::ptrdiff_t>(row));
         const std::uint32_t virtualSize = section.virtualSize
@@ -79,22 +79,22 @@ Bytes Build(const TestImage& spec) {
         imageEnd = SectionRva(i) + AlignTo(virtualSize, kSectionAlignment);
         out.insert(out.end(), section.data.begin(), section.data.end());
         out.resize(AlignTo(out.size(), kFileAlignment), 0);
-        if (static_cast<int>(i) == spec.resourceSection) {
-            Put32(out, DataDirectoryOffset(spec.is64, 2), SectionRva(i));
-            Put32(out, DataDirectoryOffset(spec.is64, 2) + 4,
-                  spec.resourceSize ? spec.resourceSize : virtualSize);
+        if (static_cast<int>(i) == layout.resourceSection) {
+            Put32(out, DataDirectoryOffset(layout.is64, 2), SectionRva(i));
+            Put32(out, DataDirectoryOffset(layout.is64, 2) + 4,
+                  layout.resourceSize ? layout.resourceSize : virtualSize);
         }
     }
     Put32(out, opt + 8, initialized);
     Put32(out, opt + 56, imageEnd);
-    if (!spec.trailer.empty())  // as a COFF symbol table
+    if (!layout.trailer.empty())  // as a COFF symbol table
         Put32(out, coff + 8, static_cast<std::uint32_t>(out.size()));
-    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
-    if (!spec.certificate.empty()) {
-        Put32(out, DataDirectoryOffset(spec.is64, 4), static_cast<std::uint32_t>(out.size()));
-        Put32(out, DataDirectoryOffset(spec.is64, 4) + 4,
-              static_cast<std::uint32_t>(spec.certificate.size()));
-        out.insert(out.end(), spec.certificate.begin(), spec.certificate.end());
+    out.insert(out.end(), layout.trailer.begin(), layout.trailer.end());
+    if (!layout.certificate.empty()) {
+        Put32(out, DataDirectoryOffset(layout.is64, 4), static_cast<std::uint32_t>(out.size()));
+        Put32(out, DataDirectoryOffset(layout.is64, 4) + 4,
+              static_cast<std::uint32_t>(layout.certificate.size()));
+        out.insert(out.end(), layout.certificate.begin(), layout.certificate.end());
     }
     return out;
 }
