@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "win32/folder_listing.h"
-#include "win32/no_follow.h"
 #include "win32/tree_removal.h"
 
 namespace patcher {
@@ -78,9 +77,9 @@ bool CopyFileAnew(const std::string& from, const std::string& to) {
         // A folder where the file must go is never replaced; a folder link neither.
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return false;
-        // The name is removed through its own handle, never through a link standing
-        // there, and no attribute is changed: a hard link's other names keep theirs.
-        if (!win32::RemoveFileName(to))
+        if (attributes != FILE_ATTRIBUTE_NORMAL)
+            SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!DeleteFileA(to.c_str()))
             return false;
     }
     return CopyFileA(from.c_str(), to.c_str(), TRUE) != FALSE;
