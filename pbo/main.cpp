@@ -10,6 +10,7 @@
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
+#include "terminal/own_console.h"
 #include "terminal/progress_bar.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
@@ -17,13 +18,10 @@
 #include "win32/dll_search.h"
 #endif
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    win32::RestrictDllSearch();
-#endif
+namespace {
+
+int RunTool(int argc, char** argv) {
     using namespace pbo;
-    InstallInterruptHandlers();
-    const Utf8Console console;
     int code = kExitFailure;
     try {
         code = RunCommandLine(CommandLineWords(argc, argv));
@@ -41,5 +39,23 @@ int main(int argc, char** argv) {
     }
     if (!FinishStdout() && code == kExitOk)
         code = kExitFailure;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::RestrictDllSearch();
+#endif
+    using namespace pbo;
+    // Started from Explorer (a double click, items dropped on pbo.exe), the window
+    // would close with the tool before its messages were read.
+    const bool keepWindowOpen = OnConsoleOfItsOwn();
+    InstallInterruptHandlers();
+    const Utf8Console console;
+    const int code = RunTool(argc, argv);
+    if (keepWindowOpen && code != kExitInterrupted)
+        WaitForKeyPress();
     return code;
 }

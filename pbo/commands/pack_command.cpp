@@ -129,6 +129,33 @@ int PackToStream(const std::string& folderText, const fs::path& archive, const O
 
 }  // namespace
 
+std::string ArchiveBesideFolder(const std::string& folderText, std::string& why) {
+    fs::path folder = PathFromUtf8(folderText);
+    // "mods/mymod/" is the folder mymod.
+    while (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path();
+    // ".", ".." and a drive's current folder ("C:") name their folder only once
+    // resolved; the name the user gave is kept otherwise, links and all.
+    if (const fs::path last = folder.filename();
+        last.empty() || last == "." || last == ".." || !folder.has_relative_path()) {
+        std::error_code ec;
+        folder = fs::canonical(folder, ec);
+        if (ec) {
+            why = "no such folder";
+            return {};
+        }
+    }
+    if (!folder.has_filename()) {
+        why =
+            "is the root of a drive or of the file system, which gives no archive name; "
+            "name the archive: pbo pack DIR ARCHIVE";
+        return {};
+    }
+    fs::path archive = folder;
+    archive += ".pbo";
+    return Utf8FromPath(archive);
+}
+
 int PackFolder(const std::string& folderText, const std::string& archiveText,
                const Options& options) {
     if (folderText.empty() || archiveText.empty()) {
@@ -175,6 +202,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     ReportLeftOut(folder, scan.leftOut, options.verbose);
+    HoldTimesTo(scan.files, options.latestTime);
     if (!CheckPackable(scan.files, folder))
         return kExitFailure;
     if (scan.files.empty())
