@@ -259,7 +259,8 @@ constexpr const char* kGeneralUsage =
 
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
+    "name, or entries left out of an unpack; 2 usage error (a --mtime or\n"
+    "SOURCE_DATE_EPOCH that is not a time among them), a file that cannot be\n"
     "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
