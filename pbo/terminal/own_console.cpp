@@ -27,11 +27,12 @@ bool OnConsoleOfItsOwn() {
 }
 
 void WaitForKeyPress() {
+    // Dropped before the question, so that a key pressed after it always counts.
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
     std::cout.flush();
     std::cerr << "Press any key to close this window.\n";
     std::cerr.flush();
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    FlushConsoleInputBuffer(input);
     INPUT_RECORD record;
     DWORD read = 0;
     while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)

@@ -43,7 +43,8 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-// The text of the console this program is attached to, line by line.
+// The text of the console this program is attached to, line by line (rows the
+// console wrapped joined again).
 std::wstring ScreenText() {
     const win32::FileHandle screen(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -58,8 +59,10 @@ std::wstring ScreenText() {
         ReadConsoleOutputCharacterW(screen.get(), line.data(), static_cast<DWORD>(line.size()),
                                     COORD{0, y}, &read);
         std::wstring shown = line.substr(0, read);
+        // A full row is a line the console wrapped: it goes on in the next row.
+        const bool wrapped = read == line.size() && !shown.empty() && shown.back() != L' ';
         shown.erase(shown.find_last_not_of(L' ') + 1);
-        text += shown + L"\n";
+        text += wrapped ? shown : shown + L"\n";
     }
     return text;
 }
