@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     InstallInterruptHandlers();
     const Utf8Console console;
     const int code = RunTool(argc, argv);
+    if (keepWindowOpen && argc < 2)
+        ReportNote(
+            "pbo works in a console window (pbo help lists its commands); "
+            "folders and .pbo archives dropped on pbo.exe are packed and unpacked");
     if (keepWindowOpen && code != kExitInterrupted)
         WaitForKeyPress();
     return code;
