@@ -163,10 +163,10 @@ constexpr CommandRow kCommands[] = {
     {"pack", 1, 2,
      "pbo pack [--plain | --auto] [--exclude PATTERN]... [--dry-run] [--no-backup]\n"
      "         [--product-block FILE] [--mtime TIME] [--jobs N] DIR [ARCHIVE]\n"
-     "  Packs DIR into ARCHIVE (default: DIR.pbo beside DIR, never inside it; \".\"\n"
-     "  is the current folder by its name; a drive's root gives no name and is\n"
-     "  refused), every file compressed (--plain: stored; --auto:\n"
-     "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
+     "  Packs DIR into ARCHIVE (default: DIR.pbo beside DIR, never inside it;\n"
+     "  \".\" is the current folder by its name; a drive's root gives no name and\n"
+     "  is refused), every file compressed (--plain: stored; --auto: stored\n"
+     "  where compressing would not make it smaller). An existing ARCHIVE\n"
      "  is kept as ARCHIVE.bak unless --no-backup; a pipe or a character device\n"
      "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
      "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
@@ -185,7 +185,8 @@ constexpr CommandRow kCommands[] = {
      RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
-     "        [--dry-run] [--no-backup] [--mtime TIME] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
+     "        [--dry-run] [--no-backup] [--mtime TIME] [--jobs N]\n"
+     "        ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
      "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
