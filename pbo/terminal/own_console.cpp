@@ -29,6 +29,10 @@ bool OnConsoleOfItsOwn() {
 void WaitForKeyPress() {
     // Dropped before the question, so that a key pressed after it always counts.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // Ctrl-C too is a key here, not an interrupt that the handler would swallow.
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode))
+        SetConsoleMode(input, mode & ~DWORD{ENABLE_PROCESSED_INPUT});
     FlushConsoleInputBuffer(input);
     std::cout.flush();
     std::cerr << "Press any key to close this window.\n";
