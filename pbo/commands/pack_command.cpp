@@ -59,6 +59,24 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
               << " bytes would be packed into " << archive << " (nothing written)\n";
 }
 
+// Whether `folder` is "\\server\share", a drive's root in all but name: beside
+// it stands the server, which holds no files ("\\?\" and "\\.\" start other
+// kinds of names). Only Windows names such roots.
+bool IsShareRoot(const fs::path& folder) {
+#ifdef _WIN32
+    const std::string text = Utf8FromPath(folder);
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || text[2] == '?' ||
+        text[2] == '.')
+        return false;
+    const fs::path parts = folder.relative_path();
+    return std::distance(parts.begin(), parts.end()) == 2;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 }  // namespace
 
 namespace {
@@ -149,6 +167,12 @@ std::string ArchiveBesideFolder(const std::string& folderText, std::string& why)
         why =
             "is the root of a drive or of the file system, which gives no archive name; "
             "name the archive: pbo pack DIR ARCHIVE";
+        return {};
+    }
+    if (IsShareRoot(folder)) {
+        why =
+            "is the root of a network share, which gives no archive name; name the "
+            "archive: pbo pack DIR ARCHIVE";
         return {};
     }
     fs::path archive = folder;

@@ -3,10 +3,10 @@
 # Items dropped on pbo.exe, as Explorer hands them over (full Windows paths, no
 # command): a folder packed into FOLDER.pbo beside it, an archive unpacked into a
 # folder beside it, nothing of the user's written over; pack's default archive
-# with Windows names (a trailing backslash, a drive's root). Started on a console
-# of its own, as Explorer starts it, pbo waits for a key before its window closes;
-# on a shared console or with its output redirected it never waits (the
-# console_start driver, PBO_CONSOLE_START, makes each start).
+# with Windows names (a trailing backslash, a drive's root, a share's root).
+# Started on a console of its own, as Explorer starts it, pbo waits for a key
+# before its window closes; on a shared console or with its output redirected it
+# never waits (the console_start driver, PBO_CONSOLE_START, makes each start).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 driver="${PBO_CONSOLE_START:?names the console_start driver; CMake sets it}"
 # The Windows name of a path here, as Explorer would give it.
@@ -43,6 +43,8 @@ grep -q 'x.txt exists' err.txt || fail "the file in the way was not named"
 win pack --quiet "$(zpath mods/mymod)\\" && [ -f mods/mymod.pbo ] || fail "pack DIR\\ did not write DIR.pbo beside DIR"
 run pack --quiet 'C:\'
 [ "$code" -eq 2 ] && grep -q 'is the root of a drive' err.txt || fail "pack of a drive's root was not refused"
+run pack --quiet '\\server\share\'
+[ "$code" -eq 2 ] && grep -q 'is the root of a network share' err.txt || fail "pack of a share's root was not refused"
 
 # A console of its own: the messages stay until a key is pressed, also after an
 # item that fails.
