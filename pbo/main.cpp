@@ -20,7 +20,8 @@
 
 namespace {
 
-int RunTool(int argc, char** argv) {
+// The command line run, with the last word on whatever stopped it.
+int RunGuarded(int argc, char** argv) {
     using namespace pbo;
     int code = kExitFailure;
     try {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     const bool keepWindowOpen = OnConsoleOfItsOwn();
     InstallInterruptHandlers();
     const Utf8Console console;
-    const int code = RunTool(argc, argv);
+    const int code = RunGuarded(argc, argv);
     if (keepWindowOpen && argc < 2)
         ReportNote(
             "pbo works in a console window (pbo help lists its commands); "
