@@ -337,7 +337,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--dry-run", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::dryRun>},
         {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
         {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
-        {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--product-block", nullptr, true, {"pack", "add"}, SetText<&Options::productBlock>},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
         {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},
         {"--archives", nullptr, true, {"patch"}, SetGiven<&Options::patchArchives>},
