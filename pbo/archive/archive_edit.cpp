@@ -123,6 +123,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
         return kExitFailure;
     }
     const fs::path archive = WrittenFile(PathFromUtf8(archiveText));
+    if (!IsWritable(PathFromUtf8(archiveText), archive))
+        return kExitFailure;
     std::error_code ec;
     const bool creating = settings.createMissing && !fs::exists(fs::symlink_status(archive, ec));
     if (!creating && !settings.productBlockFile.empty()) {

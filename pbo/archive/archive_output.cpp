@@ -49,6 +49,14 @@ fs::path WrittenFile(const fs::path& given) {
     return path;
 }
 
+bool IsWritable(const fs::path& given, const fs::path& written) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(written, ec)))
+        return true;
+    ReportError(given, "is a link that leads to no file (a loop of links); it is left as it is");
+    return false;
+}
+
 namespace {
 
 fs::path UniqueName(const fs::path& target) {

@@ -31,6 +31,10 @@ bool SameFileName(const std::string& a, const std::string& b);
 // (a rename over the name given would put a file in its place).
 std::filesystem::path WrittenFile(const std::filesystem::path& given);
 
+// False, reported naming `given`, when WrittenFile found no end to its links (a
+// loop): a write there would replace a link with a file.
+bool IsWritable(const std::filesystem::path& given, const std::filesystem::path& written);
+
 // Refuses a header that would read back other than written (reported, naming
 // `sources[i]`, the file of record i, or `archive` when the fault is no one
 // record's).

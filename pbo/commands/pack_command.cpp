@@ -217,6 +217,8 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return PackInto(folder, archive, options, false, nullptr, archiveText);
     // Through a link, the archive it reaches is replaced; the link stays a link.
     const fs::path written = WrittenFile(archive);
+    if (!IsWritable(archive, written))
+        return kExitFailure;
     return PackInto(folder, written, options, /*hold=*/false, [&](TemporaryArchive& temporary) {
         if (!InstallArchive(temporary.path(), written, !options.noBackup))
             return kExitFailure;

@@ -76,6 +76,24 @@ TEST(PackThroughALinkChain, ReachesTheArchiveAtItsEnd) {
                                         "step.pbo"}));
 }
 
+TEST(PackThroughALinkChain, ALoopOfLinksIsRefusedAndLeftAsItIs) {
+    TempFolder dir;
+    WriteFile(dir / "src" / "a.txt", FromString("a"), kOld);
+    fs::create_symlink("two.pbo", dir / "one.pbo");
+    fs::create_symlink("one.pbo", dir / "two.pbo");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"pack", (dir / "src").string(), (dir / "one.pbo").string()},
+             {"add", "--base", (dir / "src").string(), (dir / "one.pbo").string(),
+              (dir / "src" / "a.txt").string()}}) {
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("one.pbo: is a link that leads to no file"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(fs::read_symlink(dir / "one.pbo"), "two.pbo");
+        EXPECT_EQ(fs::read_symlink(dir / "two.pbo"), "one.pbo");
+    }
+}
+
 TEST(PackToStandardOutput, RemovesTheStagedFileAKilledRunLeft) {
     TempFolder dir;
     WriteFile(dir / "src" / "a.txt", FromString("a"), kOld);
