@@ -3,7 +3,7 @@
 # add on Windows follows Windows names: a file whose name differs from an entry's
 # only in letter case replaces that entry (they would be one file when unpacked),
 # and --base holds a file whatever the letter case of the two paths, drive letter
-# included.
+# included; and add creates a missing archive.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p m/Scripts && printf 'old' >m/Config.cpp && printf 'x' >m/Scripts/init.sqf
@@ -33,4 +33,10 @@ win list --porcelain a.pbo || fail "list after the add under --base"
 printf 'o' >other.txt
 run add --base "z:${windows_work}\\m" a.pbo other.txt
 [ $code -eq 2 ] && grep -q 'lies outside' err.txt || fail "a file outside --base exited $code"
+
+# A missing archive is created, as pack makes one of the same files.
+win add --base m new.pbo m || fail "add to a missing archive"
+grep -q 'new.pbo: created' err.txt || fail "add did not say it created new.pbo"
+win pack --no-backup m packed.pbo || fail "pack of the same files"
+cmp -s new.pbo packed.pbo || fail "add made another archive than pack of the same files"
 echo "Windows build: add follows Windows names"
