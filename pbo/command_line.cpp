@@ -159,6 +159,8 @@ constexpr CommandRow kCommands[] = {
      "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
      "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
+     "  More than 9999 files, the most every copy of the codec library unpacks,\n"
+     "  are warned about.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N.\n",
      RunPack},
@@ -182,8 +184,8 @@ constexpr CommandRow kCommands[] = {
      "  its permission bits (on Linux its owner and group where allowed) are kept,\n"
      "  and an archive reached through a link is edited where it stands. Each entry\n"
      "  added or replaced is named on stderr; --dry-run lists them and writes\n"
-     "  nothing. More than 9999 entries, the most the codec library unpacks, are\n"
-     "  warned about.\n",
+     "  nothing. More than 9999 entries, the most every copy of the codec library\n"
+     "  unpacks, are warned about (by pack too).\n",
      RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"

@@ -189,8 +189,8 @@ void WarnIfPastEntryLimit(std::size_t entryCount, const fs::path& archive) {
         return;
     ReportWarning(archive, "holds " + std::to_string(entryCount) + " entries, more than the " +
                                std::to_string(core::kMaxUnpackedEntries) +
-                               " the codec library (kvr_ex.dll) unpacks; split it into several "
-                               "archives");
+                               " every copy of the codec library (kvr_ex.dll) unpacks; split it "
+                               "into several archives");
 }
 
 bool LoadProductBlock(const fs::path& folder, const std::string& file,

@@ -271,7 +271,8 @@ TEST(EntryLimit, AddPastTheLimitWarnsAndWritesTheArchive) {
                                   (dir / "src" / "z.txt").string()});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const bool past = entries + 1 > core::kMaxUnpackedEntries;
-        EXPECT_EQ(run.err.find("holds 10000 entries, more than the 9999 the codec library") !=
+        EXPECT_EQ(run.err.find(
+                      "holds 10000 entries, more than the 9999 every copy of the codec library") !=
                       std::string::npos,
                   past)
             << entries << ": " << run.err;
