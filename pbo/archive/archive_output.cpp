@@ -33,12 +33,35 @@ bool SameFileName(const std::string& a, const std::string& b) {
     return FileNameKey(a) == FileNameKey(b);
 }
 
+namespace {
+
+// The name as its folder spells it: Windows finds a.pbo by "A.PBO", but a rename to
+// the name given would change how the file is spelt.
+fs::path AsSpeltInItsFolder(const fs::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    const std::string wanted = Utf8FromPath(path.filename());
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (SameFileName(Utf8FromPath(name), wanted))
+            return path.parent_path() / name;
+    }
+#endif
+    return path;
+}
+
+}  // namespace
+
 fs::path WrittenFile(const fs::path& given) {
     // As the system gives up on a loop of links (ELOOP), after 40 of them.
     constexpr int kMostLinks = 40;
     fs::path path = given;
     for (int link = 0; link < kMostLinks; ++link) {
         std::error_code ec;
+        path = AsSpeltInItsFolder(path);
         if (!fs::is_symlink(fs::symlink_status(path, ec)))
             return path;
         const fs::path target = fs::read_symlink(path, ec);

@@ -28,7 +28,8 @@ bool SameFileName(const std::string& a, const std::string& b);
 // The file that writing an archive to `given` replaces: what a link reaches, its
 // chain followed (also to a target that does not exist yet), so that the archive
 // is written in the target's folder, its .bak beside it, and the link stays a link
-// (a rename over the name given would put a file in its place).
+// (a rename over the name given would put a file in its place). On Windows the
+// file keeps its name as its folder spells it, whatever the letter case given.
 std::filesystem::path WrittenFile(const std::filesystem::path& given);
 
 // False, reported naming `given`, when WrittenFile found no end to its links (a

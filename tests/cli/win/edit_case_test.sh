@@ -34,6 +34,11 @@ printf 'o' >other.txt
 run add --base "z:${windows_work}\\m" a.pbo other.txt
 [ $code -eq 2 ] && grep -q 'lies outside' err.txt || fail "a file outside --base exited $code"
 
+# The archive named in another letter case keeps its own name, as does its backup.
+win rm A.PBO config.cpp || fail "rm through A.PBO"
+[ "$(ls | grep -i '^a\.pbo' | tr '\n' ' ')" = 'a.pbo a.pbo.bak ' ] ||
+    fail "an edit through A.PBO left $(ls | grep -i '^a\.pbo' | tr '\n' ' ')"
+
 # A missing archive is created, as pack makes one of the same files.
 win add --base m new.pbo m || fail "add to a missing archive"
 grep -q 'new.pbo: created' err.txt || fail "add did not say it created new.pbo"
