@@ -34,7 +34,7 @@ std::string EntryNameOf(const fs::path& relative) {
 
 // `path` from the folder `base` (both absolute and normal), as lexically_relative
 // gives it, with the folder names compared as this system compares them: on
-// Windows "z:\\mods\\m" holds "Z:\\Mods\\m\\a.sqf".
+// Windows "z:\mods\m" holds "Z:\Mods\m\a.sqf".
 fs::path RelativeToBase(const fs::path& path, const fs::path& base) {
 #ifdef _WIN32
     // The parts the two share in all but letter case are spelt as in `base`.
