@@ -167,7 +167,8 @@ constexpr CommandRow kCommands[] = {
      "  \".\" is the current folder by its name; a drive's root gives no name and\n"
      "  is refused), every file compressed (--plain: stored; --auto: stored\n"
      "  where compressing would not make it smaller). An existing ARCHIVE\n"
-     "  is kept as ARCHIVE.bak unless --no-backup; a pipe or a character device\n"
+     "  is kept as ARCHIVE.bak unless --no-backup; through a link, the file it\n"
+     "  reaches is written and the link stays; a pipe or a character device\n"
      "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
      "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
      "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
@@ -175,6 +176,8 @@ constexpr CommandRow kCommands[] = {
      "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
      "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
+     "  More than 9999 files, the most every copy of the codec library unpacks,\n"
+     "  are warned about.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N. --mtime TIME (else SOURCE_DATE_EPOCH, seconds since\n"
      "  1970): a file time later than TIME is written as TIME, as reproducible\n"
@@ -185,21 +188,27 @@ constexpr CommandRow kCommands[] = {
      RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
-     "        [--dry-run] [--no-backup] [--mtime TIME] [--jobs N]\n"
-     "        ARCHIVE FILE_OR_DIR...\n"
+     "        [--product-block FILE] [--dry-run] [--no-backup] [--mtime TIME]\n"
+     "        [--jobs N] ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
      "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
      "  NAME for the one file given. A file replaces the entry of its name in its\n"
-     "  place; a new entry goes where pack would put it when the archive's entries\n"
-     "  are in pack's order, else after the last. The other entries are copied as\n"
-     "  they stand, so the result is the archive pack makes of the same files where\n"
-     "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
-     "  kept as ARCHIVE.bak unless --no-backup; its permission bits are kept, and\n"
-     "  an archive reached through a link is edited where it stands. Each entry\n"
+     "  place (on Windows also one whose name differs only in letter case, named\n"
+     "  with it; on Linux that is warned about); a new entry goes where pack would\n"
+     "  put it when the archive's entries are in pack's order, else after the last.\n"
+     "  The other entries are copied as they stand, so the result is the archive\n"
+     "  pack makes of the same files where the order allows. A missing ARCHIVE is\n"
+     "  created as pack would make it (its product block from FILE, else from\n"
+     "  DIR/.pbo-product-block). A damaged archive is not edited (exit 1), but one\n"
+     "  whose only fault is entries of one name is: a file of that name replaces\n"
+     "  them all with one. The archive is kept as ARCHIVE.bak unless --no-backup;\n"
+     "  its permission bits (on Linux its owner and group where allowed) are kept,\n"
+     "  and an archive reached through a link is edited where it stands. Each entry\n"
      "  added or replaced is named on stderr; --dry-run lists them and writes\n"
-     "  nothing. --mtime and SOURCE_DATE_EPOCH hold the times of the files added\n"
-     "  as pack holds them.\n",
+     "  nothing. More than 9999 entries, the most every copy of the codec library\n"
+     "  unpacks, are warned about (by pack too). --mtime and SOURCE_DATE_EPOCH\n"
+     "  hold the times of the files added as pack holds them.\n",
      RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
@@ -208,10 +217,12 @@ constexpr CommandRow kCommands[] = {
      "  not \"weapons\\config.cpp\"), else the folder of that path from the top\n"
      "  and all under it; a PATTERN (*, ?) matches as unpack's do, at any depth.\n"
      "  Letter case is ignored. One that matches nothing is an error and nothing\n"
-     "  is written; a damaged archive is not edited (exit 1). Each entry removed\n"
-     "  is named on stderr, --dry-run lists them and writes nothing; removing\n"
-     "  every entry is warned about. The archive is kept as ARCHIVE.bak unless\n"
-     "  --no-backup, its permission bits and a link to it as add keeps them.\n",
+     "  is written; a damaged archive is not edited (exit 1), except one whose\n"
+     "  only fault is entries of one name: a NAME takes every entry of that name.\n"
+     "  Each entry removed is named on stderr, --dry-run lists them and writes\n"
+     "  nothing; removing every entry is warned about. The archive is kept as\n"
+     "  ARCHIVE.bak unless --no-backup, its permission bits and a link to it as\n"
+     "  add keeps them.\n",
      RunRemove},
     {"patch", 3, 5,
      "pbo patch make [--out DIR] OLD NEW\n"
@@ -376,7 +387,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--dry-run", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::dryRun>},
         {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
         {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
-        {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--product-block", nullptr, true, {"pack", "add"}, SetText<&Options::productBlock>},
         {"--mtime", nullptr, true, {"pack", "add", "patch"}, SetLatestTime},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
         {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},

@@ -7,6 +7,7 @@
 #include "core/archive_writer.h"
 #include "core/entry_name.h"
 #include "disk/file_identity.h"
+#include "disk/file_io.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
@@ -47,6 +48,21 @@ const char* LeftOutWords(LeftOutKind kind, bool plural) {
                           : "the archive itself, its backup or temporary file";
     }
     return "";
+}
+
+bool ReadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
+    std::string reason;
+    if (!ReadWholeFile(file, block, reason)) {
+        ReportError(file, "cannot read the product block: " + reason);
+        return false;
+    }
+    if (block.size() != core::kProductBlockSize || !core::HasProductBlock(block)) {
+        ReportError(file, "not a product block: it must be 46 bytes with \"" +
+                              std::string(core::kProductMark) + "\" at offset 34 (it is " +
+                              std::to_string(block.size()) + " bytes)");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -177,6 +193,25 @@ void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> la
             f.timeClamped = false;  // the time written is the one asked for
         }
     }
+}
+
+void WarnIfPastEntryLimit(std::size_t entryCount, const fs::path& archive) {
+    if (entryCount <= core::kMaxUnpackedEntries)
+        return;
+    ReportWarning(archive, "holds " + std::to_string(entryCount) + " entries, more than the " +
+                               std::to_string(core::kMaxUnpackedEntries) +
+                               " every copy of the codec library (kvr_ex.dll) unpacks; split it "
+                               "into several archives");
+}
+
+bool LoadProductBlock(const fs::path& folder, const std::string& file,
+                      std::vector<std::uint8_t>& block) {
+    block.clear();
+    if (!file.empty())
+        return ReadProductBlock(PathFromUtf8(file), block);
+    const fs::path sidecar = folder / kProductBlockFile;
+    std::error_code ec;
+    return !fs::exists(sidecar, ec) || ReadProductBlock(sidecar, block);
 }
 
 }  // namespace pbo

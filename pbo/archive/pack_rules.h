@@ -43,4 +43,14 @@ bool CheckPackable(const std::vector<ScannedFile>& files, const std::filesystem:
 // in the time they were written, pack into the same bytes.
 void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> latest);
 
+// Warns (naming `archive`) when an archive of `entryCount` entries holds more than
+// the library's extractor unpacks (core::kMaxUnpackedEntries).
+void WarnIfPastEntryLimit(std::size_t entryCount, const std::filesystem::path& archive);
+
+// The product block of an archive packed from `folder`: the 46 bytes of `file`
+// when one is given, else of FOLDER/.pbo-product-block when it exists, else none.
+// False when the file cannot be read or is not a product block (reported).
+bool LoadProductBlock(const std::filesystem::path& folder, const std::string& file,
+                      std::vector<std::uint8_t>& block);
+
 }  // namespace pbo

@@ -13,7 +13,7 @@
 namespace pbo {
 
 int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
-                          ProgressMode progressMode) {
+                          ProgressMode progressMode, SameNames sameNames) {
     blocks_.clear();
     if (const int code = opened_.open(path, ShortHeader::Refuse); code != kExitOk)
         return code;
@@ -21,9 +21,12 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
     const auto image = opened_.image();
     std::vector<std::string> problems = DataSizeProblems(header(), image.size());
     EntryNames names;
+    std::vector<std::string> sameNameProblems;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (const std::size_t first = names.addFirst(entries[i].name, i); first != i)
-            problems.push_back(DuplicateNameText(entries, i, first));
+            sameNameProblems.push_back(DuplicateNameText(entries, i, first));
+    if (sameNames == SameNames::Refuse)
+        problems.insert(problems.end(), sameNameProblems.begin(), sameNameProblems.end());
     if (problems.empty()) {
         ProgressBar progress(core::ExpandedTotal(header()), progressMode);
         auto take = [&](std::size_t i, const ReadBlock& block) {
@@ -47,6 +50,8 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
     }
     if (problems.empty() && blocks_.size() == entries.size())
         return kExitOk;
+    if (sameNames == SameNames::Allow)  // named too, though not what stops the edit
+        problems.insert(problems.end(), sameNameProblems.begin(), sameNameProblems.end());
     for (const auto& problem : problems)
         ReportError(path, problem);
     ReportError(path,
