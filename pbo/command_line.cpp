@@ -113,9 +113,11 @@ constexpr CommandRow kCommands[] = {
      RunInfo},
     {"verify", 1, kAny,
      "pbo verify [--jobs N] ARCHIVE...\n"
-     "  Expands every entry and tests every checksum and data size; reports\n"
-     "  entries whose names cannot be files. N threads expand (default: one per\n"
-     "  processor); what is reported is the same for any N.\n",
+     "  Expands every entry and tests every checksum and data size (a data size\n"
+     "  field that does not match its block is damage, in every command that\n"
+     "  reads blocks); reports entries whose names cannot be files. N threads\n"
+     "  expand (default: one per processor); what is reported is the same for\n"
+     "  any N.\n",
      RunVerify},
     {"unpack", 1, kAny,
      "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
@@ -127,8 +129,9 @@ constexpr CommandRow kCommands[] = {
      "  replaces them, --keep leaves them and skips their entries; a file where a\n"
      "  folder must go is one of them. The archive being read is never written\n"
      "  over, by any name that reaches it (nothing written, exit 2; --keep skips\n"
-     "  such entries). A damaged entry is never written under its\n"
-     "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
+     "  such entries). A damaged entry (a failed checksum, a block cut short or\n"
+     "  not matching its data size field) is never written under its name, exit\n"
+     "  1: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
      "  exit 1; a file and a folder of one name: nothing written (exit 2);\n"
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
@@ -235,9 +238,10 @@ constexpr const char* kGeneralUsage =
     "  --               ends the options\n";
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
-    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
+    "Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
+    "field that does not match its block, entries of one name, or entries left\n"
+    "out of an unpack; 2 usage error, a file that cannot be read, written or\n"
+    "packed, or files in the way of an unpack; 130 interrupted.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
