@@ -50,6 +50,17 @@ TEST(WrongDataSize, IsDamageInEveryCommandThatReadsTheBlocks) {
         EXPECT_NE(verify.err.find(damage), std::string::npos) << verify.err;
         EXPECT_EQ(verify.out, "3 entries, 4700 bytes, 1 damaged\n");
 
+        // The header alone shows it only where the sizes do not add up to the file.
+        for (const char* command : {"list", "info"}) {
+            const auto run = RunTool({command, archive.string()});
+            EXPECT_EQ(run.exitCode, delta == -1 ? 0 : 1) << command << ": " << run.err;
+            if (delta != -1)
+                EXPECT_NE(run.err.find(delta == 1 ? "reaches past the end of the file"
+                                                  : "damaged: 40 bytes after"),
+                          std::string::npos)
+                    << command << ": " << run.err;
+        }
+
         const auto unpack = RunTool({"unpack", archive.string(), (dir / "out").string()});
         EXPECT_EQ(unpack.exitCode, 1) << unpack.err;
         EXPECT_NE(unpack.err.find(damage), std::string::npos) << unpack.err;
