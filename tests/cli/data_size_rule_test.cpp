@@ -54,11 +54,12 @@ TEST(WrongDataSize, IsDamageInEveryCommandThatReadsTheBlocks) {
         for (const char* command : {"list", "info"}) {
             const auto run = RunTool({command, archive.string()});
             EXPECT_EQ(run.exitCode, delta == -1 ? 0 : 1) << command << ": " << run.err;
-            if (delta != -1)
+            if (delta != -1) {
                 EXPECT_NE(run.err.find(delta == 1 ? "reaches past the end of the file"
                                                   : "damaged: 40 bytes after"),
                           std::string::npos)
                     << command << ": " << run.err;
+            }
         }
 
         const auto unpack = RunTool({"unpack", archive.string(), (dir / "out").string()});
