@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "archive/ordered_jobs.h"
+#include "core/ascii_case.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/standard_output.h"
@@ -13,6 +14,8 @@
 namespace pbo {
 
 namespace {
+
+using core::EqualsIgnoringCase;
 
 using Operands = std::vector<std::string>;
 // Runs one command on its operands; the process exit code.
@@ -34,8 +37,16 @@ std::string DefaultUnpackFolder(const std::string& archive) {
     return Utf8FromPath(name.stem());
 }
 
+// The first operand is an archive; of the others, those that end in ".pbo" are
+// archives too and the rest the entries to list.
 int RunList(const Operands& ops, const Options& options) {
-    return ListArchives(ExpandArchiveOperands(ops), options);
+    Operands archives{ops[0]}, patterns;
+    for (std::size_t i = 1; i < ops.size(); ++i) {
+        const std::string_view op = ops[i];
+        const bool archive = op.size() >= 4 && EqualsIgnoringCase(op.substr(op.size() - 4), ".pbo");
+        (archive ? archives : patterns).push_back(ops[i]);
+    }
+    return ListArchives(ExpandArchiveOperands(archives), patterns, options);
 }
 int RunInfo(const Operands& ops, const Options& options) {
     return InfoArchives(ExpandArchiveOperands(ops), options);
@@ -101,10 +112,14 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     {"list", 1, kAny,
-     "pbo list [--json | --porcelain] ARCHIVE...\n"
+     "pbo list [--json | --porcelain] ARCHIVE... [NAME_OR_PATTERN...]\n"
      "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
-     "  header row and totals. --porcelain: tab-separated, no header or totals;\n"
-     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n",
+     "  header row and totals. With NAMEs or PATTERNs (operands after the first\n"
+     "  that do not end in .pbo), only the entries they select, as rm takes\n"
+     "  them; one that selects nothing is an error (exit 2). --porcelain:\n"
+     "  tab-separated, no header or totals; --json: one array of archives, each\n"
+     "  field as it stands (methodField \"0x43707273\", time stamps, the block's\n"
+     "  offset). Control bytes in names are shown as \\xNN.\n",
      RunList},
     {"info", 1, kAny,
      "pbo info ARCHIVE...\n"
@@ -337,7 +352,11 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--quiet", "-q", false, {}, SetProgress<ProgressMode::Off>},
         {"--verbose", "-v", false, {}, SetFlag<&Options::verbose>},
         {"--progress", nullptr, false, {}, SetProgress<ProgressMode::Forced>},
-        {"--json", nullptr, false, {"list"}, SetListFormat<ListFormat::Json>},
+        {"--json",
+         nullptr,
+         false,
+         {"list", "info", "verify", "diff"},
+         SetListFormat<ListFormat::Json>},
         {"--porcelain", nullptr, false, {"list"}, SetListFormat<ListFormat::Porcelain>},
         {"--force", nullptr, false, {"unpack"}, SetFlag<&Options::force>},
         {"--keep", nullptr, false, {"unpack"}, SetFlag<&Options::keep>},

@@ -44,7 +44,10 @@ struct Options {
     std::optional<std::string> patchOut;
 };
 
-int ListArchives(const std::vector<std::string>& archives, const Options& options);
+// The entries of each archive, or those `patterns` select (entry_selection.h); a
+// pattern that selects nothing in an archive is an error.
+int ListArchives(const std::vector<std::string>& archives, const std::vector<std::string>& patterns,
+                 const Options& options);
 int InfoArchives(const std::vector<std::string>& archives, const Options& options);
 int VerifyArchives(const std::vector<std::string>& archives, const Options& options);
 int UnpackArchive(const std::string& archive, const std::string& folder,
