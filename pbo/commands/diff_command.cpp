@@ -146,7 +146,7 @@ void WriteSideRecord(JsonWriter& json, const char* key, const core::EntryRecord*
 void PrintJson(const std::string& before, const std::string& after, const Side& a, const Side& b,
                const std::vector<EntryChange>& changes, const std::optional<BlockChange>& block) {
     JsonWriter json(std::cout);
-    json.beginObject().key("before").string(before).key("after").string(after);
+    json.beginObject().name("before", before).name("after", after);
     json.key("productBlock");
     if (!block) {
         json.null();

@@ -76,7 +76,7 @@ void PrintPorcelain(const Listed& listed) {
 void PrintJson(JsonWriter& json, const std::string& archive, const core::Header& header,
                const std::vector<bool>& selected, bool productBlock,
                const std::vector<std::string>& problems) {
-    json.beginObject().key("archive").string(archive).key("productBlock").boolean(productBlock);
+    json.beginObject().name("archive", archive).key("productBlock").boolean(productBlock);
     json.key("entries").beginArray(/*onLines=*/true);
     std::uint64_t size = 0, packed = 0, count = 0;
     std::optional<std::uint64_t> offset = header.dataStart;
