@@ -80,8 +80,7 @@ int InfoOne(JsonWriter* json, const std::string& archive) {
     const std::uint64_t count = header.entries.size();
     if (json != nullptr) {
         json->beginObject()
-            .key("archive")
-            .string(archive)
+            .name("archive", archive)
             .key("fileSize")
             .number(static_cast<std::uint64_t>(image.size()));
         json->key("productBlock");
