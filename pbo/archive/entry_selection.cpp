@@ -19,8 +19,11 @@ EntrySelection SelectEntries(const std::vector<core::EntryRecord>& entries,
         std::string wanted = CaseFoldedName(pattern);
         std::replace(wanted.begin(), wanted.end(), '/', '\\');
         const bool wildcards = HasWildcards(wanted);
+        // A name's separators at either end say nothing more: "/scripts/" is "scripts".
         while (!wildcards && !wanted.empty() && wanted.back() == '\\')
             wanted.pop_back();
+        while (!wildcards && !wanted.empty() && wanted.front() == '\\')
+            wanted.erase(0, 1);
         bool any = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string& name = folded[i];
