@@ -122,17 +122,18 @@ constexpr CommandRow kCommands[] = {
      "  offset). Control bytes in names are shown as \\xNN.\n",
      RunList},
     {"info", 1, kAny,
-     "pbo info ARCHIVE...\n"
+     "pbo info [--json] ARCHIVE...\n"
      "  The product block (the optional 46 bytes before the entry list) and the\n"
-     "  header's totals.\n",
+     "  header's totals; --json: each field as it stands.\n",
      RunInfo},
     {"verify", 1, kAny,
-     "pbo verify [--jobs N] ARCHIVE...\n"
+     "pbo verify [--json] [--jobs N] ARCHIVE...\n"
      "  Expands every entry and tests every checksum and data size (a data size\n"
      "  field that does not match its block is damage, in every command that\n"
      "  reads blocks); reports entries whose names cannot be files. N threads\n"
      "  expand (default: one per processor); what is reported is the same for\n"
-     "  any N.\n",
+     "  any N. --json: each entry's fields, where its block was found and what\n"
+     "  was wrong with it.\n",
      RunVerify},
     {"unpack", 1, kAny,
      "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
@@ -154,10 +155,11 @@ constexpr CommandRow kCommands[] = {
      "  N threads expand (default: one per processor).\n",
      RunUnpack},
     {"diff", 2, 2,
-     "pbo diff ARCHIVE1 ARCHIVE2\n"
+     "pbo diff [--json] ARCHIVE1 ARCHIVE2\n"
      "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
-     "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
-     "  there are any.\n",
+     "  ARCHIVE2, by name and by content, whatever their methods, and a product\n"
+     "  block added, removed or changed (naming the parts that differ); exits 1\n"
+     "  when there are any. --json: with each side's fields.\n",
      RunDiff},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
