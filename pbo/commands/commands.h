@@ -18,7 +18,7 @@ enum class ListFormat { Table, Json, Porcelain };
 struct Options {
     bool verbose = false;
     ProgressMode progress = ProgressMode::Auto;  // Off with --quiet
-    ListFormat listFormat = ListFormat::Table;
+    ListFormat listFormat = ListFormat::Table;   // --json: list, info, verify, diff
     // unpack
     bool force = false;
     bool keep = false;
