@@ -15,13 +15,13 @@ printf '# editor litter\r\n/SUB\r\n*.bak\r\n\r\n!keep.bak\r\n' >src/.pboignore
 
 win pack src o.pbo || fail "pack"
 win list --porcelain o.pbo || fail "list"
-[ "$(cut -f1 out.txt | tr '\n' ' ')" = 'a.txt deep\sub\y.txt Keep.bak ' ] ||
+[ "$(cut -f1 out.txt | tr '\n' ' ')" = 'Keep.bak a.txt deep\sub\y.txt ' ] ||
     fail "pack with the .pboignore took $(cut -f1 out.txt | tr '\n' ' ')"
 
 win pack --exclude '\deep' --exclude '!sub/x.txt' src p.pbo || fail "pack --exclude"
 grep -q 'brings nothing back' err.txt || fail "a ! rule under a folder left out was not warned about"
 win list --porcelain p.pbo || fail "list p.pbo"
-[ "$(cut -f1 out.txt | tr '\n' ' ')" = 'a.txt Keep.bak ' ] ||
+[ "$(cut -f1 out.txt | tr '\n' ' ')" = 'Keep.bak a.txt ' ] ||
     fail "pack --exclude '\\deep' took $(cut -f1 out.txt | tr '\n' ' ')"
 
 win list --porcelain o.pbo '*.TXT' || fail "list with a pattern"
