@@ -53,7 +53,7 @@ void WriteEndRecordJson(JsonWriter& json, const core::EntryRecord& end) {
         .endObject();
 }
 
-int InfoOne(JsonWriter* json, const std::string& archive) {
+int InfoOne(JsonWriter* json, const std::string& archive, unsigned jobs) {
     const auto path = PathFromUtf8(archive);
     OpenedArchive opened;
     if (const int code = opened.open(path, ShortHeader::Accept); code != kExitOk)
@@ -66,9 +66,9 @@ int InfoOne(JsonWriter* json, const std::string& archive) {
                                 : std::span<const std::uint8_t>();
     const core::Header& header = opened.header();
     const bool truncated = opened.headerStatus() == core::HeaderStatus::Truncated;
-    const std::vector<std::string> problems = truncated
-                                                  ? std::vector{DescribeTruncatedHeader(header)}
-                                                  : DataSizeProblems(header, image.size());
+    const std::vector<std::string> problems =
+        truncated ? std::vector{DescribeTruncatedHeader(header)}
+                  : HeaderSizeProblems(image, header, opened.reader().position(), jobs);
     std::size_t compressed = 0;
     std::uint64_t contents = 0, data = 0;
     for (const auto& e : header.entries) {
@@ -144,7 +144,7 @@ int InfoArchives(const std::vector<std::string>& archives, const Options& option
     for (const auto& archive : archives) {
         if (anyShown && !asJson)
             std::cout << '\n';
-        const int code = InfoOne(asJson ? &json : nullptr, archive);
+        const int code = InfoOne(asJson ? &json : nullptr, archive, options.jobs);
         anyShown = anyShown || code == kExitOk || code == kExitDamaged;
         worst = std::max(worst, code);
     }

@@ -131,7 +131,7 @@ int ListOne(JsonWriter& json, const std::string& archive, const std::vector<std:
     if (opened.headerStatus() == core::HeaderStatus::Truncated)
         problems.push_back(DescribeTruncatedHeader(header));
     else
-        problems = DataSizeProblems(header, image.size());
+        problems = HeaderSizeProblems(image, header, opened.reader().position(), options.jobs);
     const EntrySelection selection = SelectEntries(header.entries, patterns);
     Listed listed;
     for (std::size_t i = 0; i < header.entries.size(); ++i)

@@ -2,8 +2,8 @@
 // compressed block that, expanded, ends elsewhere than the field says): its
 // contents may be whole, but every reader that places blocks by that field, the
 // library among them, loses its place after it. Every command that reads the
-// blocks calls it damaged (exit 1); list and info, which read the header only,
-// tell it where the sizes then do not add up to the file.
+// blocks calls it damaged (exit 1), and so do list and info, which read the
+// blocks when the sizes do not place the last one at the file's end.
 
 #include <gtest/gtest.h>
 
@@ -50,16 +50,12 @@ TEST(WrongDataSize, IsDamageInEveryCommandThatReadsTheBlocks) {
         EXPECT_NE(verify.err.find(damage), std::string::npos) << verify.err;
         EXPECT_EQ(verify.out, "3 entries, 4700 bytes, 1 damaged\n");
 
-        // The header alone shows it only where the sizes do not add up to the file.
+        // list and info read the blocks when the sizes do not place the last one
+        // at the file's end, and name the entry whose field is wrong.
         for (const char* command : {"list", "info"}) {
             const auto run = RunTool({command, archive.string()});
-            EXPECT_EQ(run.exitCode, delta == -1 ? 0 : 1) << command << ": " << run.err;
-            if (delta != -1) {
-                EXPECT_NE(run.err.find(delta == 1 ? "reaches past the end of the file"
-                                                  : "damaged: 40 bytes after"),
-                          std::string::npos)
-                    << command << ": " << run.err;
-            }
+            EXPECT_EQ(run.exitCode, 1) << command << ": " << run.err;
+            EXPECT_NE(run.err.find(damage), std::string::npos) << command << ": " << run.err;
         }
 
         const auto unpack = RunTool({"unpack", archive.string(), (dir / "out").string()});
