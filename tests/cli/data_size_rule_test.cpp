@@ -70,6 +70,11 @@ TEST(WrongDataSize, IsDamageInEveryCommandThatReadsTheBlocks) {
         EXPECT_EQ(kept.exitCode, 1) << kept.err;
         EXPECT_EQ(ReadFile(dir / "kept" / "b.txt.damaged"), kB);
 
+        const auto diff = RunTool({"diff", archive.string(), archive.string()});
+        EXPECT_EQ(diff.exitCode, 1);
+        EXPECT_NE(diff.err.find(damage), std::string::npos) << diff.err;
+        EXPECT_EQ(diff.out, "");
+
         const auto cat = RunTool({"cat", archive.string(), "b.txt"});
         EXPECT_EQ(cat.exitCode, 1);
         EXPECT_NE(cat.err.find(damage), std::string::npos) << cat.err;
