@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/ordered_jobs.h"
+#include "core/ascii_case.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
@@ -16,6 +17,8 @@
 namespace pbo {
 
 namespace {
+
+using core::EqualsIgnoringCase;
 
 using Operands = std::vector<std::string>;
 // Runs one command on its operands; the process exit code.
@@ -37,8 +40,16 @@ std::string DefaultUnpackFolder(const std::string& archive) {
     return Utf8FromPath(name.stem());
 }
 
+// The first operand is an archive; of the others, those that end in ".pbo" are
+// archives too and the rest the entries to list.
 int RunList(const Operands& ops, const Options& options) {
-    return ListArchives(ExpandArchiveOperands(ops), options);
+    Operands archives{ops[0]}, patterns;
+    for (std::size_t i = 1; i < ops.size(); ++i) {
+        const std::string_view op = ops[i];
+        const bool archive = op.size() >= 4 && EqualsIgnoringCase(op.substr(op.size() - 4), ".pbo");
+        (archive ? archives : patterns).push_back(ops[i]);
+    }
+    return ListArchives(ExpandArchiveOperands(archives), patterns, options);
 }
 int RunInfo(const Operands& ops, const Options& options) {
     return InfoArchives(ExpandArchiveOperands(ops), options);
@@ -116,21 +127,28 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     {"list", 1, kAny,
-     "pbo list [--json | --porcelain] ARCHIVE...\n"
+     "pbo list [--json | --porcelain] ARCHIVE... [NAME_OR_PATTERN...]\n"
      "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
-     "  header row and totals. --porcelain: tab-separated, no header or totals;\n"
-     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n",
+     "  header row and totals. With NAMEs or PATTERNs (operands after the first\n"
+     "  that do not end in .pbo), only the entries they select, as rm takes\n"
+     "  them; one that selects nothing is an error (exit 2). --porcelain:\n"
+     "  tab-separated, no header or totals; --json: one array of archives, each\n"
+     "  field as it stands (methodField \"0x43707273\", time stamps, the block's\n"
+     "  offset). Control bytes in names are shown as \\xNN.\n",
      RunList},
     {"info", 1, kAny,
-     "pbo info ARCHIVE...\n"
+     "pbo info [--json] ARCHIVE...\n"
      "  The product block (the optional 46 bytes before the entry list) and the\n"
-     "  header's totals.\n",
+     "  header's totals; --json: each field as it stands.\n",
      RunInfo},
     {"verify", 1, kAny,
-     "pbo verify [--jobs N] ARCHIVE...\n"
-     "  Expands every entry and tests every checksum and data size; reports\n"
-     "  entries whose names cannot be files. N threads expand (default: one per\n"
-     "  processor); what is reported is the same for any N.\n",
+     "pbo verify [--json] [--jobs N] ARCHIVE...\n"
+     "  Expands every entry and tests every checksum and data size (a data size\n"
+     "  field that does not match its block is damage, in every command that\n"
+     "  reads blocks); reports entries whose names cannot be files. N threads\n"
+     "  expand (default: one per processor); what is reported is the same for\n"
+     "  any N. --json: each entry's fields, where its block was found and what\n"
+     "  was wrong with it.\n",
      RunVerify},
     {"unpack", 1, kAny,
      "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
@@ -142,8 +160,9 @@ constexpr CommandRow kCommands[] = {
      "  replaces them, --keep leaves them and skips their entries; a file where a\n"
      "  folder must go is one of them. The archive being read is never written\n"
      "  over, by any name that reaches it (nothing written, exit 2; --keep skips\n"
-     "  such entries). A damaged entry is never written under its\n"
-     "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
+     "  such entries). A damaged entry (a failed checksum, a block cut short or\n"
+     "  not matching its data size field) is never written under its name, exit\n"
+     "  1: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
      "  exit 1; a file and a folder of one name: nothing written (exit 2);\n"
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
@@ -151,10 +170,11 @@ constexpr CommandRow kCommands[] = {
      "  N threads expand (default: one per processor).\n",
      RunUnpack},
     {"diff", 2, 2,
-     "pbo diff ARCHIVE1 ARCHIVE2\n"
+     "pbo diff [--json] ARCHIVE1 ARCHIVE2\n"
      "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
-     "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
-     "  there are any.\n",
+     "  ARCHIVE2, by name and by content, whatever their methods, and a product\n"
+     "  block added, removed or changed (naming the parts that differ); exits 1\n"
+     "  when there are any. --json: with each side's fields.\n",
      RunDiff},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
@@ -170,11 +190,16 @@ constexpr CommandRow kCommands[] = {
      "  is kept as ARCHIVE.bak unless --no-backup; through a link, the file it\n"
      "  reaches is written and the link stays; a pipe or a character device\n"
      "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
-     "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
-     "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
-     "  ? is one character; a pattern without \"/\" or \"\\\" matches a name at any\n"
-     "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
-     "  left out takes all it holds. --dry-run lists what would be packed.\n"
+     "  DIR/.pboignore leave out what they match, as in .gitignore: * stays\n"
+     "  within a folder name, ** as a whole part crosses folders (\"**/*.bak\"\n"
+     "  takes in the top level too), ? is one character; a pattern without \"/\"\n"
+     "  or \"\\\" matches a name at any depth, one with it from DIR's top (\"/sub\"\n"
+     "  is the top's sub alone), one ending in \"/\" folders only (\"sub/\"), and a\n"
+     "  folder left out takes all it holds. The last rule that matches decides\n"
+     "  (the --excludes come after the lines); \"!PATTERN\" brings back what an\n"
+     "  earlier rule left out, but nothing under a folder left out. Lines that\n"
+     "  are blank or start with \"#\" are skipped. --dry-run lists what would be\n"
+     "  packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  More than 9999 files, the most every copy of the codec library unpacks,\n"
      "  are warned about.\n"
@@ -191,7 +216,8 @@ constexpr CommandRow kCommands[] = {
      "        [--product-block FILE] [--dry-run] [--no-backup] [--mtime TIME]\n"
      "        [--jobs N] ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
-     "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
+     "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude); a\n"
+     "  file or folder named that pack would leave out is refused (exit 2). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
      "  NAME for the one file given. A file replaces the entry of its name in its\n"
      "  place (on Windows also one whose name differs only in letter case, named\n"
@@ -274,6 +300,11 @@ constexpr const char* kExitCodes =
     "name, or entries left out of an unpack; 2 usage error (a --mtime or\n"
     "SOURCE_DATE_EPOCH that is not a time among them), a file that cannot be\n"
     "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
+"Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
+    "field that does not match its block, entries of one name, or entries left\n"
+    "out of an unpack; 2 usage error (a --mtime or SOURCE_DATE_EPOCH that is not\n"
+    "a time among them), a file that cannot be read, written or packed, or files\n"
+    "in the way of an unpack; 130 interrupted.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -377,7 +408,11 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--quiet", "-q", false, {}, SetProgress<ProgressMode::Off>},
         {"--verbose", "-v", false, {}, SetFlag<&Options::verbose>},
         {"--progress", nullptr, false, {}, SetProgress<ProgressMode::Forced>},
-        {"--json", nullptr, false, {"list"}, SetListFormat<ListFormat::Json>},
+        {"--json",
+         nullptr,
+         false,
+         {"list", "info", "verify", "diff"},
+         SetListFormat<ListFormat::Json>},
         {"--porcelain", nullptr, false, {"list"}, SetListFormat<ListFormat::Porcelain>},
         {"--force", nullptr, false, {"unpack"}, SetFlag<&Options::force>},
         {"--keep", nullptr, false, {"unpack"}, SetFlag<&Options::keep>},

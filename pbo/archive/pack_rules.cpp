@@ -1,6 +1,5 @@
 #include "archive/pack_rules.h"
 
-#include <fstream>
 #include <map>
 
 #include "archive/archive_output.h"
@@ -19,16 +18,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> IgnoreFilePatterns(const fs::path& folder) {
-    std::vector<std::string> patterns;
-    std::ifstream in(folder / kIgnoreFile, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            patterns.push_back(line);
+// The rules of ROOT/.pboignore and then of each --exclude; false (reported) when
+// an ignore file stands there but cannot be read: packing what it would have left
+// out could put private files in an archive that is shared.
+bool LoadExcludeRules(const fs::path& root, const std::vector<std::string>& excludes,
+                      ExcludeRules& rules) {
+    const fs::path ignoreFile = root / kIgnoreFile;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(ignoreFile, ec))) {
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+        if (fs::is_directory(ignoreFile, ec))
+            reason = "is a folder, not a file of patterns";
+        else if (!ReadWholeFile(ignoreFile, bytes, reason) && reason.empty())
+            reason = "cannot be read";
+        if (!reason.empty()) {
+            ReportError(ignoreFile, reason + "; nothing packed, as what it leaves out is unknown");
+            return false;
+        }
+        rules.addLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       kIgnoreFile);
     }
-    return patterns;
+    for (const auto& pattern : excludes)
+        rules.addPattern(pattern, "--exclude");
+    return true;
 }
 
 const char* LeftOutWords(LeftOutKind kind, bool plural) {
@@ -67,11 +80,10 @@ bool ReadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
 
 }  // namespace
 
-ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
-                        const std::vector<std::string>& excludes) {
-    ScanRules rules;
-    rules.excludePatterns = IgnoreFilePatterns(root);
-    rules.excludePatterns.insert(rules.excludePatterns.end(), excludes.begin(), excludes.end());
+bool PackScanRules(const fs::path& root, const fs::path& archive,
+                   const std::vector<std::string>& excludes, ScanRules& rules) {
+    if (!LoadExcludeRules(root, excludes, rules.excludes))
+        return false;
     std::error_code ec;
     const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
     const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
@@ -104,7 +116,22 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
                 TemporaryArchive::IsTemporaryOf(fileName, archiveName));
     };
     rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
-    return rules;
+    return true;
+}
+
+void ReportIdleRules(const fs::path& folder, const ExcludeRules& rules,
+                     const std::vector<bool>& deciding) {
+    for (std::size_t i = 0; i < rules.rules().size(); ++i) {
+        const ExcludeRule& rule = rules.rules()[i];
+        if (i < deciding.size() && deciding[i])
+            continue;
+        if (rule.bringsBack)
+            ReportWarning(folder, DescribeRule(rule) +
+                                      " brings nothing back (nothing under a folder left out "
+                                      "can be: bring the folder back first, as in .gitignore)");
+        else if (rule.origin == "--exclude")
+            ReportWarning(folder, DescribeRule(rule) + " matches nothing; nothing left out by it");
+    }
 }
 
 void ReportLeftOut(const fs::path& folder, const std::vector<LeftOutItem>& leftOut, bool verbose) {

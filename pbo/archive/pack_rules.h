@@ -16,13 +16,19 @@
 
 namespace pbo {
 
-// The scan rules for the folder `root` packed into `archive`: the patterns of
-// ROOT/.pboignore (one a line; blank lines and lines starting with "#" skipped)
-// and `excludes` leave out what they match; the archive, its backup and its
-// temporary files are never packed, nor the tool's own files at the root; a root
-// file ".pbo-entry-NAME" is entry NAME (own_files.h).
-ScanRules PackScanRules(const std::filesystem::path& root, const std::filesystem::path& archive,
-                        const std::vector<std::string>& excludes);
+// The scan rules for the folder `root` packed into `archive`: the lines of
+// ROOT/.pboignore and then `excludes` (exclude_rules.h) leave out what they
+// match; the archive, its backup and its temporary files are never packed, nor
+// the tool's own files at the root; a root file ".pbo-entry-NAME" is entry NAME
+// (own_files.h). False (reported) when ROOT/.pboignore cannot be read.
+bool PackScanRules(const std::filesystem::path& root, const std::filesystem::path& archive,
+                   const std::vector<std::string>& excludes, ScanRules& rules);
+
+// Warns, naming `folder`, of each rule that decided nothing (`deciding` as
+// ScanResult::rulesDeciding): every "!pattern", and every --exclude. A line of
+// .pboignore that matches nothing is usual and not told.
+void ReportIdleRules(const std::filesystem::path& folder, const ExcludeRules& rules,
+                     const std::vector<bool>& deciding);
 
 // Says what the scan of `folder` left out: each broken link, and the empty
 // folders, links to folders and special files in one line (one line each with

@@ -19,7 +19,9 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
         return code;
     const auto& entries = header().entries;
     const auto image = opened_.image();
-    std::vector<std::string> problems = DataSizeProblems(header(), image.size());
+    // Damage is found as verify finds it, by reading the blocks, so that both name
+    // the entry whose data size is wrong rather than a later one that it moves.
+    std::vector<std::string> problems;
     EntryNames names;
     std::vector<std::string> sameNameProblems;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -44,9 +46,11 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
             blocks_.push_back({block.start, size});
             return true;
         };
-        ReadBlocksInOrder(image, entries, opened_.reader().position(), jobs, ReadOptions{},
-                          progress, take);
+        const BlocksRead read = ReadBlocksInOrder(image, entries, opened_.reader().position(), jobs,
+                                                  ReadOptions{}, progress, take);
         progress.finish();
+        if (problems.empty() && image.size() - read.end > kToleratedTail)
+            problems.push_back(LeftoverText(image.size() - read.end));
     }
     if (problems.empty() && blocks_.size() == entries.size())
         return kExitOk;

@@ -65,7 +65,11 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         return false;
     }
     const fs::path baseAbsolute = fs::absolute(base).lexically_normal();
-    const ScanRules baseRules = PackScanRules(base, archive, options.excludes);
+    ScanRules baseRules;
+    if (!PackScanRules(base, archive, options.excludes, baseRules))
+        return false;
+    // Over every operand: a rule is idle only when it decided nothing in any.
+    std::vector<bool> deciding(baseRules.excludes.rules().size(), false);
     for (const std::string& operand : operands) {
         fs::path path = PathFromUtf8(operand);
         if (!path.has_filename() && path.has_parent_path())
@@ -89,6 +93,18 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
                                   ", the folder entry names count from (--base sets it)");
             return false;
         }
+        // What pack of the base folder would leave out is not added either: a
+        // named file or folder under a pattern, or under a folder left out.
+        if (const auto rule =
+                named || relative == "."
+                    ? std::nullopt
+                    : baseRules.excludes.leavingOut(EntryNameOf(relative), fs::is_directory(status),
+                                                    kNamesIgnoreCase, deciding)) {
+            ReportError(path, "is left out by " + DescribeRule(baseRules.excludes.rules()[*rule]) +
+                                  ", as pack of " + Utf8FromPath(base) +
+                                  " would leave it out; nothing added");
+            return false;
+        }
         if (fs::is_directory(status)) {
             ScanRules rules = baseRules;
             rules.namePrefix = relative == "." ? "" : EntryNameOf(relative) + "\\";
@@ -98,6 +114,8 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
                 return false;
             }
             ReportLeftOut(path, scan.leftOut, options.verbose);
+            for (std::size_t i = 0; i < deciding.size(); ++i)
+                deciding[i] = deciding[i] || scan.rulesDeciding[i];
             files.insert(files.end(), scan.files.begin(), scan.files.end());
             continue;
         }
@@ -126,6 +144,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         }
         files.push_back(std::move(file));
     }
+    ReportIdleRules(base, baseRules.excludes, deciding);
     // One file named twice (a file and a folder above it) is added once.
     std::map<std::string, fs::path> seen;
     std::erase_if(files, [&](const ScannedFile& f) {

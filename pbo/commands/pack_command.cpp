@@ -90,12 +90,15 @@ int PackInto(const fs::path& folder, const fs::path& archive, const Options& opt
     // The archive, its backup and its temporary files are never packed, even when
     // they lie inside the folder being packed; nor are the tool's own files at the
     // folder's root.
-    const ScanRules rules = PackScanRules(folder, archive, options.excludes);
+    ScanRules rules;
+    if (!PackScanRules(folder, archive, options.excludes, rules))
+        return kExitFailure;
     ScanResult scan;
     if (!ScanFolder(folder, rules, scan)) {
         ReportError(scan.failedPath, scan.reason);
         return kExitFailure;
     }
+    ReportIdleRules(folder, rules.excludes, scan.rulesDeciding);
     ReportLeftOut(folder, scan.leftOut, options.verbose);
     HoldTimesTo(scan.files, options.latestTime);
     if (!CheckPackable(scan.files, folder))

@@ -69,8 +69,9 @@ std::optional<std::vector<EntryContent>> ReadSide(const std::string& base, const
         int code = kExitOk;
         return ReadEntryContents(side.path, keepBytes, code);
     }
-    const ScanRules rules =
-        PackScanRules(side.path, side.path.parent_path() / PathFromUtf8(base + ".pbo"), {});
+    ScanRules rules;
+    if (!PackScanRules(side.path, side.path.parent_path() / PathFromUtf8(base + ".pbo"), {}, rules))
+        return std::nullopt;
     ScanResult scan;
     if (!ScanFolder(side.path, rules, scan)) {
         ReportError(scan.failedPath, scan.reason);

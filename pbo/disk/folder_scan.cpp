@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "disk/file_time.h"
-#include "disk/name_pattern.h"
 #include "disk/native_names.h"
 
 namespace pbo {
@@ -26,11 +25,14 @@ struct Scan {
         result.leftOut.push_back({kind, name});
     }
 
-    // Folders are matched as folders, so that "sub/" leaves one out with all it holds.
-    bool excluded(const std::string& name, bool isFolder) const {
-        return std::any_of(
-            rules.excludePatterns.begin(), rules.excludePatterns.end(),
-            [&](const std::string& p) { return MatchesItem(p, name, isFolder, kNamesIgnoreCase); });
+    // Folders are matched as folders, so that "sub/" leaves one out with all it
+    // holds; a folder left out is not looked into.
+    bool excluded(const std::string& name, bool isFolder) {
+        const auto rule = rules.excludes.decidingRule(name, isFolder, kNamesIgnoreCase);
+        if (!rule)
+            return false;
+        result.rulesDeciding[*rule] = true;
+        return !rules.excludes.rules()[*rule].bringsBack;
     }
 
     bool folder(const fs::path& dir, const std::string& prefix) {
@@ -117,6 +119,7 @@ struct Scan {
 
 bool ScanFolder(const fs::path& root, const ScanRules& rules, ScanResult& result) {
     Scan scan{rules, result};
+    result.rulesDeciding.assign(rules.excludes.rules().size(), false);
     return scan.folder(root, rules.namePrefix);
 }
 
