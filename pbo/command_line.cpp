@@ -296,11 +296,7 @@ constexpr const char* kGeneralUsage =
     "  --               ends the options\n";
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error (a --mtime or\n"
-    "SOURCE_DATE_EPOCH that is not a time among them), a file that cannot be\n"
-    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
-"Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
+    "Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
     "field that does not match its block, entries of one name, or entries left\n"
     "out of an unpack; 2 usage error (a --mtime or SOURCE_DATE_EPOCH that is not\n"
     "a time among them), a file that cannot be read, written or packed, or files\n"
