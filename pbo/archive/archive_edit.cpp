@@ -6,6 +6,7 @@
 #include "archive/verified_archive.h"
 #include "core/archive_writer.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"
@@ -94,7 +95,7 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
 // put a file in its place).
 fs::path EditedFile(const fs::path& given) {
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(given, ec)))
+    if (!fs::is_symlink(fs::symlink_status(SystemPath(given), ec)))
         return given;
     const fs::path target = fs::canonical(given, ec);
     return ec ? given : target;

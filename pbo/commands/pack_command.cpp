@@ -12,6 +12,7 @@
 #include "disk/folder_scan.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"
@@ -141,7 +142,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     const fs::path folder = PathFromUtf8(folderText);
     const fs::path archive = PathFromUtf8(archiveText);
     std::error_code ec;
-    const auto folderStatus = fs::status(folder, ec);
+    const auto folderStatus = fs::status(SystemPath(folder), ec);
     if (!fs::exists(folderStatus)) {
         ReportError(folder, "no such folder");
         return kExitFailure;
@@ -151,7 +152,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     // Without this check the existing-archive step would move a folder aside.
-    const auto archiveStatus = fs::status(archive, ec);
+    const auto archiveStatus = fs::status(SystemPath(archive), ec);
     if (fs::is_directory(archiveStatus)) {
         ReportError(archive, "is a folder, not an archive");
         return kExitFailure;
@@ -185,7 +186,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     if (!options.productBlock.empty()) {
         if (!LoadProductBlock(PathFromUtf8(options.productBlock), productBlock))
             return kExitFailure;
-    } else if (fs::exists(sidecar, ec) && !LoadProductBlock(sidecar, productBlock)) {
+    } else if (fs::exists(SystemPath(sidecar), ec) && !LoadProductBlock(sidecar, productBlock)) {
         return kExitFailure;
     }
     const auto& files = scan.files;
