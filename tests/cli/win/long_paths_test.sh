@@ -19,6 +19,12 @@ find src -type f -exec touch -d '2005-07-07 12:00:00 UTC' {} +
 win pack src src.pbo || fail "pack of the fixture"
 deep_entry="${deep//\//\\}\\config.cpp"
 
+# The release's patcher, the template of patch build, beside the tool's build, and
+# an archive of the add-on it patches.
+archive=WRMCONFIG
+template="$(dirname "$exe")/../app/PboPatcher.exe"
+[ -f "$template" ] || echo "note: no $template; patch build on long paths not tried"
+
 # A share that reaches the work folder: Wine serves \\localhost\NAME from the
 # prefix's dosdevices/unc/localhost/NAME.
 prefix="${WINEPREFIX:-$root/build/win64/wineprefix}"
@@ -56,12 +62,18 @@ exercise() {
     # A patch between two folders of archives there, written there (a row's inner
     # path is held to 160 characters for the patcher's sake: a shallower file).
     local shallow="${deep%%/*}/patched.sqf"
-    mkdir -p "$base/old" "$base/new" && cp src.pbo "$base/old/m.pbo" && cp -r src "$base/new/m"
-    printf 'patched' >"$base/new/m/$shallow"
+    mkdir -p "$base/old" "$base/new" && cp src.pbo "$base/old/$archive.pbo" && cp -r src "$base/new/$archive"
+    printf 'patched' >"$base/new/$archive/$shallow"
     win patch make --out "$(at patch)" "$(at old)" "$(at new)" || fail "$label: patch make"
     grep -qF "${shallow//\//\\}" "$base/patch/manifest.txt" ||
         fail "$label: patch make has no row for the added file"
-    [ "$(cat "$base/patch/files/m/$shallow")" = patched ] || fail "$label: patch make wrote no file"
+    [ "$(cat "$base/patch/files/$archive/$shallow")" = patched ] || fail "$label: patch make wrote no file"
+    if [ -f "$template" ]; then
+        cp -l "$template" "$base/PboPatcher.exe" 2>/dev/null || cp "$template" "$base/PboPatcher.exe"
+        win patch build "$(at patch/manifest.txt)" "$(at patch/files)" "$(at PboPatcher.exe)" \
+            "$(at patched.exe)" || fail "$label: patch build"
+        [ -s "$base/patched.exe" ] || fail "$label: patch build wrote no patcher"
+    fi
     # A message names the path as it was given, never the system's long form.
     run list "$(at missing.pbo)"
     [ $code -eq 2 ] || fail "$label: list of a missing archive exited $code"
