@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string_view>
 
 #include "archive/ordered_jobs.h"
+#include "commands/archive_operands.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
+#include "terminal/report.h"
 #include "terminal/standard_output.h"
 
 namespace pbo {
@@ -34,26 +37,76 @@ std::string DefaultUnpackFolder(const std::string& archive) {
     return Utf8FromPath(name.stem());
 }
 
+// The archives the operands name, read one after the other; a pattern that
+// matches nothing is a usage error, the others read all the same.
+int RunOnArchives(int (&run)(const std::vector<std::string>&, const Options&), const Operands& ops,
+                  const Options& options) {
+    bool unmatched = false;
+    const auto archives = ExpandOperands(ops, MatchKind::Files, unmatched);
+    const int code = archives.empty() ? kExitOk : run(archives, options);
+    return unmatched ? std::max<int>(code, kExitFailure) : code;
+}
+
 int RunList(const Operands& ops, const Options& options) {
-    return ListArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(ListArchives, ops, options);
 }
 int RunInfo(const Operands& ops, const Options& options) {
-    return InfoArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(InfoArchives, ops, options);
 }
 int RunVerify(const Operands& ops, const Options& options) {
-    return VerifyArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(VerifyArchives, ops, options);
 }
+
+// An ARCHIVE with wildcards: each archive it matches into a folder of its own
+// name under DIR (default: the current folder), as each alone would unpack
+// without a DIR, one match or many, so that what lands where does not depend on
+// how many match. Two archives that would share a folder are refused first.
+int UnpackEach(const std::string& pattern, const std::vector<std::string>& archives,
+               const std::string& folder, const Operands& selection, const Options& options) {
+    if (archives.empty()) {
+        ReportNoMatch(pattern);
+        return kExitFailure;
+    }
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> archiveOfFolder;
+    for (const auto& archive : archives) {
+        const std::string name = DefaultUnpackFolder(archive);
+        folders.push_back(folder.empty() ? name
+                                         : Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name)));
+        const auto [other, fresh] = archiveOfFolder.emplace(CaseFoldedName(name), archive);
+        if (!fresh) {
+            ReportError(PathFromUtf8(folders.back()), "both " + other->second + " and " + archive +
+                                                          " would unpack into it; nothing written");
+            return kExitFailure;
+        }
+    }
+    int worst = kExitOk;
+    for (std::size_t i = 0; i < archives.size() && worst != kExitInterrupted; ++i)
+        worst = std::max(worst, UnpackArchive(archives[i], folders[i], selection, options));
+    return worst;
+}
+
 int RunUnpack(const Operands& ops, const Options& options) {
     if (ops.size() == 1 && IsStandardStream(ops[0]))
         return UsageError("unpack from standard input needs a folder to unpack into");
-    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
-                         {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()}, options);
+    const Operands selection{ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()};
+    if (const auto named = FilesOfOperand(ops[0], MatchKind::Files); named.expanded)
+        return UnpackEach(ops[0], named.files, ops.size() > 1 ? ops[1] : "", selection, options);
+    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]), selection,
+                         options);
 }
 int RunDiff(const Operands& ops, const Options& options) {
-    return DiffArchives(ops[0], ops[1], options);
+    std::string before;
+    std::string after;
+    if (!OneArchive(ops[0], "diff", before) || !OneArchive(ops[1], "diff", after))
+        return kExitFailure;
+    return DiffArchives(before, after, options);
 }
 int RunCat(const Operands& ops, const Options& options) {
-    return CatEntry(ops[0], ops[1], options);
+    std::string archive;
+    if (!OneArchive(ops[0], "cat", archive))
+        return kExitFailure;
+    return CatEntry(archive, ops[1], options);
 }
 int RunPack(const Operands& ops, const Options& options) {
     return PackFolder(ops[0], ops[1], options);
@@ -63,10 +116,21 @@ int RunAdd(const Operands& ops, const Options& options) {
         return UsageError("--as and --base exclude each other");
     if (!options.entryName.empty() && ops.size() != 2)
         return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
-    return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "add", archive))
+        return kExitFailure;
+    bool unmatched = false;
+    const auto files =
+        ExpandOperands({ops.begin() + 1, ops.end()}, MatchKind::FilesAndFolders, unmatched);
+    if (unmatched)
+        return kExitFailure;
+    return AddToArchive(archive, files, options);
 }
 int RunRemove(const Operands& ops, const Options& options) {
-    return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "rm", archive))
+        return kExitFailure;
+    return RemoveFromArchive(archive, {ops.begin() + 1, ops.end()}, options);
 }
 
 int RunPatch(const Operands& ops, const Options& options) {

@@ -54,7 +54,8 @@ bool ListFolder(const std::filesystem::path& folder, std::vector<FolderItem>& it
         if (name == L"." || name == L"..")
             continue;
         items.push_back({std::filesystem::path(std::wstring(name)),
-                         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+                         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                         (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(find.get(), &found));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
         ec = ListingError(error);
@@ -71,7 +72,8 @@ bool ListFolder(const std::filesystem::path& folder, std::vector<FolderItem>& it
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code ignored;
-        items.push_back({it->path().filename(), it->is_symlink(ignored)});
+        items.push_back(
+            {it->path().filename(), it->is_symlink(ignored), it->is_directory(ignored)});
     }
     return !ec;
 }

@@ -14,6 +14,7 @@ namespace pbo {
 struct FolderItem {
     std::filesystem::path name;  // its file name only
     bool isLink = false;         // a symbolic link (Windows: any reparse point)
+    bool isFolder = false;       // a folder, or a link to one
 };
 
 // The items of `folder` but "." and "..", in the system's order. False with `ec`

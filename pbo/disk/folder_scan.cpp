@@ -49,12 +49,12 @@ struct Scan {
             bool isLink;
         };
         std::vector<Item> items;
-        for (const auto& [fileNamePath, isLink] : listed) {
-            std::string fileName = Utf8FromPath(fileNamePath);
+        for (const auto& listedItem : listed) {
+            std::string fileName = Utf8FromPath(listedItem.name);
             std::string entryName =
                 prefix.empty() && rules.rootEntryName ? rules.rootEntryName(fileName) : fileName;
-            items.push_back(
-                {std::move(entryName), std::move(fileName), dir / fileNamePath, isLink});
+            items.push_back({std::move(entryName), std::move(fileName), dir / listedItem.name,
+                             listedItem.isLink});
         }
         if (items.empty() && !prefix.empty()) {
             leaveOut(LeftOutKind::EmptyFolder, prefix.substr(0, prefix.size() - 1));
