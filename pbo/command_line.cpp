@@ -197,7 +197,8 @@ constexpr CommandRow kCommands[] = {
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
      "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
-     "  N threads expand (default: one per processor).\n",
+     "  N threads expand (default: one per processor). An ARCHIVE with * or ?\n"
+     "  (Windows) unpacks each archive it matches into DIR\\<its name>.\n",
      RunUnpack},
     {"diff", 2, 2,
      "pbo diff ARCHIVE1 ARCHIVE2\n"
@@ -290,12 +291,16 @@ constexpr const char* kGeneralUsage =
     "  --progress       a progress bar even when stderr is not a terminal\n"
     "  -h, --help       this text; with a command, that command's usage\n"
     "  --version        the tool's version\n"
-    "  --               ends the options\n";
+    "  --               ends the options\n"
+    "On Windows the tool expands * and ? in archive operands and add's files\n"
+    "itself (a pattern of several archives is refused where one is read), and\n"
+    "paths may be longer than 260 characters.\n";
 
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
-    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
+    "name, or entries left out of an unpack; 2 usage error (also a wildcard that\n"
+    "matches no file), a file that cannot be read, written or packed, or files in\n"
+    "the way of an unpack; 130 interrupted.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
