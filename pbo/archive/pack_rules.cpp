@@ -10,6 +10,7 @@
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -20,7 +21,7 @@ namespace {
 
 std::vector<std::string> IgnoreFilePatterns(const fs::path& folder) {
     std::vector<std::string> patterns;
-    std::ifstream in(folder / kIgnoreFile, std::ios::binary);
+    std::ifstream in(SystemPath(folder / kIgnoreFile), std::ios::binary);
     for (std::string line; std::getline(in, line);) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();

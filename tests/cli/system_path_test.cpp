@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
 namespace pbo {
@@ -22,6 +23,11 @@ struct Mapping {
     const wchar_t* given;
     const wchar_t* system;
 };
+
+// Cases named by their label in gtest's output, not by their bytes.
+void PrintTo(const Mapping& mapping, std::ostream* out) {
+    *out << mapping.label;
+}
 
 class SystemPathOf : public ::testing::TestWithParam<Mapping> {};
 

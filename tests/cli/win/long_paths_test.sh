@@ -41,6 +41,8 @@ exercise() {
     mkdir -p "$base"
     win unpack src.pbo "$(at out)" || fail "$label: unpack"
     [ "$(tree_of src)" = "$(tree_of "$base/out")" ] || fail "$label: unpack wrote $(tree_of "$base/out")"
+    # What the folder's .pboignore leaves out, deep down, is not packed.
+    printf '*.tmp\n' >"$base/out/.pboignore" && printf 'junk' >"$base/out/$deep/junk.tmp"
     win pack "$(at out)" "$(at again.pbo)" || fail "$label: pack of what unpack wrote"
     cmp -s src.pbo "$base/again.pbo" || fail "$label: pack made another archive"
     win pack "$(at out)" "$(at again.pbo)" || fail "$label: pack over the archive"
