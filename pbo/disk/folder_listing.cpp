@@ -53,8 +53,14 @@ bool ListFolder(const std::filesystem::path& folder, std::vector<FolderItem>& it
         const std::wstring_view name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        items.push_back({std::filesystem::path(std::wstring(name)),
-                         (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        // A reparse point is a link when it is a symbolic link or a junction, or
+        // when the system does not tell its kind (Wine tells none); the others (a
+        // cloud file's placeholder, a deduplicated file) are the item itself.
+        const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const DWORD tag = found.dwReserved0;
+        const bool link = reparse && (tag == 0 || tag == IO_REPARSE_TAG_SYMLINK ||
+                                      tag == IO_REPARSE_TAG_MOUNT_POINT);
+        items.push_back({std::filesystem::path(std::wstring(name)), link,
                          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(find.get(), &found));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {

@@ -13,7 +13,7 @@ namespace pbo {
 
 struct FolderItem {
     std::filesystem::path name;  // its file name only
-    bool isLink = false;         // a symbolic link (Windows: any reparse point)
+    bool isLink = false;         // a symbolic link (Windows: or a junction)
     bool isFolder = false;       // a folder, or a link to one
 };
 
