@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "disk/file_io.h"
 #include "disk/folder_listing.h"
+#include "disk/folder_removal.h"
 #include "disk/folder_scan.h"
 #include "disk/native_names.h"
 #include "disk/system_path.h"
@@ -148,7 +149,8 @@ bool IsNewOrEmptyFolder(const std::string& outName) {
     const fs::file_status status = fs::symlink_status(SystemPath(out), error);
     if (!fs::exists(status))
         return true;
-    if (fs::is_directory(status) && fs::is_empty(SystemPath(out), error) && !error)
+    std::vector<FolderItem> items;
+    if (fs::is_directory(status) && ListFolder(out, items, error) && items.empty())
         return true;
     ReportError(out, "the patch goes into a new or empty folder: this is not one");
     return false;
@@ -172,9 +174,9 @@ bool WritePatchFolder(const std::string& outName, const std::vector<Change>& cha
     if (!written) {
         if (existed) {
             fs::remove(SystemPath(out / "manifest.txt"), error);
-            fs::remove_all(SystemPath(out / "files"), error);
+            RemoveTree(out / "files", error);
         } else {
-            fs::remove_all(SystemPath(out), error);
+            RemoveTree(out, error);
         }
     }
     return written;

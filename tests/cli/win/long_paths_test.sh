@@ -64,7 +64,8 @@ exercise() {
     # A patch between two folders of archives there, written there (a row's inner
     # path is held to 160 characters for the patcher's sake: a shallower file).
     local shallow="${deep%%/*}/patched.sqf"
-    mkdir -p "$base/old" "$base/new" && cp src.pbo "$base/old/$archive.pbo" && cp -r src "$base/new/$archive"
+    # Into a folder that stands there empty.
+    mkdir -p "$base/old" "$base/new" "$base/patch" && cp src.pbo "$base/old/$archive.pbo" && cp -r src "$base/new/$archive"
     printf 'patched' >"$base/new/$archive/$shallow"
     win patch make --out "$(at patch)" "$(at old)" "$(at new)" || fail "$label: patch make"
     grep -qF "${shallow//\//\\}" "$base/patch/manifest.txt" ||
