@@ -36,7 +36,9 @@ bool ListFolder(const std::filesystem::path& folder, std::vector<FolderItem>& it
                 std::error_code& ec) {
     ec.clear();
     items.clear();
-    const std::wstring pattern = SystemPath(folder).native() + L"\\*";
+    // An empty path is the current folder, as for the C library (not the drive's root).
+    const std::wstring pattern =
+        SystemPath(folder.empty() ? std::filesystem::path(L".") : folder).native() + L"\\*";
     WIN32_FIND_DATAW found{};
     win32::FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                             FindExSearchNameMatch, nullptr,

@@ -61,9 +61,11 @@ bool CreateFolders(const std::wstring& path) {
         return true;
     if (GetLastError() != ERROR_PATH_NOT_FOUND)
         return false;
+    // Nothing to make at a drive ("\\?\C:", 6 characters) or above it; a share's
+    // root refuses to be made by itself.
+    constexpr std::size_t kDriveLength = 6;
     const std::size_t parent = path.find_last_of(L'\\');
-    // Nothing above a drive or a share's root to make.
-    if (parent == std::wstring::npos || parent < 7)
+    if (parent == std::wstring::npos || parent <= kDriveLength)
         return false;
     return CreateFolders(path.substr(0, parent)) &&
            (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
