@@ -31,6 +31,17 @@ std::vector<std::string> IgnoreFilePatterns(const fs::path& folder) {
     return patterns;
 }
 
+// A folder's path in the form two paths of one folder share. The C library's
+// calls under weakly_canonical fail past Windows' 260 characters; the full path,
+// cleaned up, then stands for it rather than an empty one that every folder shares.
+fs::path ComparableFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    if (!ec && !canonical.empty())
+        return canonical;
+    return fs::absolute(folder, ec).lexically_normal();
+}
+
 const char* LeftOutWords(LeftOutKind kind, bool plural) {
     switch (kind) {
         case LeftOutKind::EmptyFolder:
@@ -57,9 +68,8 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
     ScanRules rules;
     rules.excludePatterns = IgnoreFilePatterns(root);
     rules.excludePatterns.insert(rules.excludePatterns.end(), excludes.begin(), excludes.end());
-    std::error_code ec;
-    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
-    const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
+    const fs::path canonicalRoot = ComparableFolder(root);
+    const fs::path archiveFolder = ComparableFolder(fs::absolute(archive).parent_path());
     const std::string archiveName = Utf8FromPath(archive.filename());
     // Folders are also told by their identity: a path text can reach one folder by
     // ways no canonical form sees (a junction, a link Windows shows as a folder,
@@ -71,9 +81,8 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
                          lastIdentity = std::optional<FileIdentity>()](
                             const fs::path& dir, const std::string& fileName) mutable {
         if (dir != lastFolder) {
-            std::error_code ignored;
             lastFolder = dir;
-            lastCanonical = fs::weakly_canonical(dir, ignored);
+            lastCanonical = ComparableFolder(dir);
             lastIdentity = IdentityOf(dir);
         }
         const auto isFolder = [&](const fs::path& canonical,
