@@ -10,6 +10,7 @@
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
+#include "terminal/own_console.h"
 #include "terminal/progress_bar.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
@@ -17,13 +18,11 @@
 #include "win32/dll_search.h"
 #endif
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    win32::RestrictDllSearch();
-#endif
+namespace {
+
+// The command line run, with the last word on whatever stopped it.
+int RunGuarded(int argc, char** argv) {
     using namespace pbo;
-    InstallInterruptHandlers();
-    const Utf8Console console;
     int code = kExitFailure;
     try {
         code = RunCommandLine(CommandLineWords(argc, argv));
@@ -41,5 +40,27 @@ int main(int argc, char** argv) {
     }
     if (!FinishStdout() && code == kExitOk)
         code = kExitFailure;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::RestrictDllSearch();
+#endif
+    using namespace pbo;
+    // Started from Explorer (a double click, items dropped on pbo.exe), the window
+    // would close with the tool before its messages were read.
+    const bool keepWindowOpen = OnConsoleOfItsOwn();
+    InstallInterruptHandlers();
+    const Utf8Console console;
+    const int code = RunGuarded(argc, argv);
+    if (keepWindowOpen && argc < 2)
+        ReportNote(
+            "pbo works in a console window (pbo help lists its commands); "
+            "folders and .pbo archives dropped on pbo.exe are packed and unpacked");
+    if (keepWindowOpen && code != kExitInterrupted)
+        WaitForKeyPress();
     return code;
 }

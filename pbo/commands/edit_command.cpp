@@ -112,6 +112,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         std::error_code ignored;
         return !isFirst && fs::equivalent(SystemPath(it->second), SystemPath(f.path), ignored);
     });
+    HoldTimesTo(files, options.latestTime);
     return CheckPackable(files, base);
 }
 
