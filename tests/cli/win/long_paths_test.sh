@@ -97,4 +97,13 @@ exercise "$near300/share" share_path "300, a share"
 exercise "$near1000/rel" relative "1000, relative with /"
 exercise "$near1000/drive" drive_path "1000, a drive path"
 exercise "$near1000/share" share_path "1000, a share"
+# Items dropped on pbo.exe come as full paths: a deep folder packs beside itself,
+# a deep archive unpacks beside itself.
+for base in "$near300/drive" "$near1000/drive"; do
+    win "$(drive_path "$base/out")" || fail "$base: a dropped folder"
+    win list --porcelain "$base/out.pbo" || fail "$base: list of the dropped folder's archive"
+    grep -qF "$deep_entry" out.txt || fail "$base: the dropped folder's archive lacks the deep entry"
+    win "$(drive_path "$base/again.pbo")" || fail "$base: a dropped archive"
+    [ "$(cat "$base/again/$deep/config.cpp")" = deep ] || fail "$base: the dropped archive was not unpacked"
+done
 echo "Windows build: paths past 260 characters as expected"
