@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string_view>
 
 #include "archive/ordered_jobs.h"
+#include "commands/archive_operands.h"
 #include "core/ascii_case.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
@@ -40,8 +43,19 @@ std::string DefaultUnpackFolder(const std::string& archive) {
     return Utf8FromPath(name.stem());
 }
 
+// The archives the operands name, read one after the other; a pattern that
+// matches nothing is a usage error, the others read all the same.
+int RunOnArchives(int (&run)(const std::vector<std::string>&, const Options&), const Operands& ops,
+                  const Options& options) {
+    bool unmatched = false;
+    const auto archives = ExpandOperands(ops, MatchKind::Files, unmatched);
+    const int code = archives.empty() ? kExitOk : run(archives, options);
+    return unmatched ? std::max<int>(code, kExitFailure) : code;
+}
+
 // The first operand is an archive; of the others, those that end in ".pbo" are
-// archives too and the rest the entries to list.
+// archives too and the rest the entries to list. Archives are read as
+// RunOnArchives reads them.
 int RunList(const Operands& ops, const Options& options) {
     Operands archives{ops[0]}, patterns;
     for (std::size_t i = 1; i < ops.size(); ++i) {
@@ -49,25 +63,68 @@ int RunList(const Operands& ops, const Options& options) {
         const bool archive = op.size() >= 4 && EqualsIgnoringCase(op.substr(op.size() - 4), ".pbo");
         (archive ? archives : patterns).push_back(ops[i]);
     }
-    return ListArchives(ExpandArchiveOperands(archives), patterns, options);
+    bool unmatched = false;
+    const auto expanded = ExpandOperands(archives, MatchKind::Files, unmatched);
+    const int code = expanded.empty() ? kExitOk : ListArchives(expanded, patterns, options);
+    return unmatched ? std::max<int>(code, kExitFailure) : code;
 }
 int RunInfo(const Operands& ops, const Options& options) {
-    return InfoArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(InfoArchives, ops, options);
 }
 int RunVerify(const Operands& ops, const Options& options) {
-    return VerifyArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(VerifyArchives, ops, options);
 }
+
+// An ARCHIVE with wildcards: each archive it matches into a folder of its own
+// name under DIR (default: the current folder), as each alone would unpack
+// without a DIR, one match or many, so that what lands where does not depend on
+// how many match. Two archives that would share a folder are refused first.
+int UnpackEach(const std::string& pattern, const std::vector<std::string>& archives,
+               const std::string& folder, const Operands& selection, const Options& options) {
+    if (archives.empty()) {
+        ReportNoMatch(pattern);
+        return kExitFailure;
+    }
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> archiveOfFolder;
+    for (const auto& archive : archives) {
+        const std::string name = DefaultUnpackFolder(archive);
+        folders.push_back(folder.empty() ? name
+                                         : Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name)));
+        const auto [other, fresh] = archiveOfFolder.emplace(CaseFoldedName(name), archive);
+        if (!fresh) {
+            ReportError(PathFromUtf8(folders.back()), "both " + other->second + " and " + archive +
+                                                          " would unpack into it; nothing written");
+            return kExitFailure;
+        }
+    }
+    int worst = kExitOk;
+    for (std::size_t i = 0; i < archives.size() && worst != kExitInterrupted; ++i)
+        worst = std::max(worst, UnpackArchive(archives[i], folders[i], selection, options));
+    return worst;
+}
+
 int RunUnpack(const Operands& ops, const Options& options) {
     if (ops.size() == 1 && IsStandardStream(ops[0]))
         return UsageError("unpack from standard input needs a folder to unpack into");
-    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
-                         {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()}, options);
+    const Operands selection{ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()};
+    if (const auto named = FilesOfOperand(ops[0], MatchKind::Files); named.expanded)
+        return UnpackEach(ops[0], named.files, ops.size() > 1 ? ops[1] : "", selection, options);
+    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]), selection,
+                         options);
 }
 int RunDiff(const Operands& ops, const Options& options) {
-    return DiffArchives(ops[0], ops[1], options);
+    std::string before;
+    std::string after;
+    if (!OneArchive(ops[0], "diff", before) || !OneArchive(ops[1], "diff", after))
+        return kExitFailure;
+    return DiffArchives(before, after, options);
 }
 int RunCat(const Operands& ops, const Options& options) {
-    return CatEntry(ops[0], ops[1], options);
+    std::string archive;
+    if (!OneArchive(ops[0], "cat", archive))
+        return kExitFailure;
+    return CatEntry(archive, ops[1], options);
 }
 // Without ARCHIVE, DIR.pbo beside DIR, named once written since the user did not.
 int RunPack(const Operands& ops, const Options& options) {
@@ -89,10 +146,21 @@ int RunAdd(const Operands& ops, const Options& options) {
         return UsageError("--as and --base exclude each other");
     if (!options.entryName.empty() && ops.size() != 2)
         return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
-    return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "add", archive))
+        return kExitFailure;
+    bool unmatched = false;
+    const auto files =
+        ExpandOperands({ops.begin() + 1, ops.end()}, MatchKind::FilesAndFolders, unmatched);
+    if (unmatched)
+        return kExitFailure;
+    return AddToArchive(archive, files, options);
 }
 int RunRemove(const Operands& ops, const Options& options) {
-    return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "rm", archive))
+        return kExitFailure;
+    return RemoveFromArchive(archive, {ops.begin() + 1, ops.end()}, options);
 }
 
 int RunPatch(const Operands& ops, const Options& options) {
@@ -167,7 +235,8 @@ constexpr CommandRow kCommands[] = {
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
      "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
-     "  N threads expand (default: one per processor).\n",
+     "  N threads expand (default: one per processor). An ARCHIVE with * or ?\n"
+     "  (Windows) unpacks each archive it matches into DIR\\<its name>.\n",
      RunUnpack},
     {"diff", 2, 2,
      "pbo diff [--json] ARCHIVE1 ARCHIVE2\n"
@@ -293,14 +362,17 @@ constexpr const char* kGeneralUsage =
     "  --progress       a progress bar even when stderr is not a terminal\n"
     "  -h, --help       this text; with a command, that command's usage\n"
     "  --version        the tool's version\n"
-    "  --               ends the options\n";
+    "  --               ends the options\n"
+    "On Windows the tool expands * and ? in archive operands and add's files\n"
+    "itself (a pattern of several archives is refused where one is read), and\n"
+    "paths may be longer than 260 characters.\n";
 
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
     "field that does not match its block, entries of one name, or entries left\n"
     "out of an unpack; 2 usage error (a --mtime or SOURCE_DATE_EPOCH that is not\n"
-    "a time among them), a file that cannot be read, written or packed, or files\n"
-    "in the way of an unpack; 130 interrupted.\n";
+    "a time, a wildcard that matches no file among them), a file that cannot be\n"
+    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -476,7 +548,7 @@ std::string TakeSourceDateEpoch(Options& options) {
 int RunDroppedItem(const std::string& item, const Options& options) {
     const std::filesystem::path path = PathFromUtf8(item);
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(SystemPath(path), ec);
     if (std::filesystem::is_directory(status))
         return RunPack({item}, options);
     if (std::filesystem::is_regular_file(status) &&
@@ -508,7 +580,8 @@ bool AreDroppedItems(const std::vector<std::string>& words) {
         return false;
     return std::all_of(words.begin(), words.end(), [](const std::string& word) {
         std::error_code ec;
-        return !word.empty() && word[0] != '-' && std::filesystem::exists(PathFromUtf8(word), ec);
+        return !word.empty() && word[0] != '-' &&
+               std::filesystem::exists(SystemPath(PathFromUtf8(word)), ec);
     });
 }
 
@@ -517,7 +590,7 @@ int RunDroppedItems(const std::vector<std::string>& items) {
     options.jobs = DefaultJobCount();
     const bool packs = std::any_of(items.begin(), items.end(), [](const std::string& item) {
         std::error_code ec;
-        return std::filesystem::is_directory(PathFromUtf8(item), ec);
+        return std::filesystem::is_directory(SystemPath(PathFromUtf8(item)), ec);
     });
     if (packs) {
         if (const std::string refused = TakeSourceDateEpoch(options); !refused.empty()) {

@@ -8,6 +8,7 @@
 #include "archive/verified_archive.h"
 #include "core/archive_writer.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"

@@ -7,7 +7,9 @@
 
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
+#include "disk/folder_listing.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
 
 #ifndef _WIN32
@@ -95,12 +97,12 @@ fs::path UniqueName(const fs::path& target) {
 // even when it is read-only: Windows refuses to delete a read-only file, where
 // Linux asks only for a writable folder, and the two builds must act alike.
 void RemoveReplaced(const fs::path& path, std::error_code& ec) {
-    fs::remove(path, ec);
+    fs::remove(SystemPath(path), ec);
     if (!ec)
         return;
     std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
-    fs::remove(path, ec);
+    fs::permissions(SystemPath(path), fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove(SystemPath(path), ec);
 }
 
 }  // namespace
@@ -125,7 +127,7 @@ TemporaryArchive::TemporaryArchive(const fs::path& target)
 
 void TemporaryArchive::keepPermissionsOf(const fs::path& original) {
     std::error_code ec;
-    const auto status = fs::status(original, ec);
+    const auto status = fs::status(SystemPath(original), ec);
     if (!ec)
         permissions_ = status.permissions();
 #ifndef _WIN32
@@ -139,10 +141,13 @@ void TemporaryArchive::removeAbandoned() const {
     const fs::path folder = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
     const std::string targetName = Utf8FromPath(target_.filename());
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8FromPath(it->path().filename());
-        if (IsOwnTemporaryOf(name, targetName) && RemoveIfAbandoned(it->path()))
-            ReportWarning(it->path(),
+    std::vector<FolderItem> items;
+    ListFolder(folder, items, ec);
+    for (const auto& item : items) {
+        const std::string name = Utf8FromPath(item.name);
+        const fs::path path = path_.has_parent_path() ? folder / item.name : item.name;
+        if (IsOwnTemporaryOf(name, targetName) && RemoveIfAbandoned(path))
+            ReportWarning(path,
                           "removed: an unfinished archive left by a pbo that was "
                           "stopped before it finished");
     }
@@ -167,7 +172,7 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
     }
     std::error_code ec;
     if (permissions_)
-        fs::permissions(path_, *permissions_, ec);
+        fs::permissions(SystemPath(path_), *permissions_, ec);
     if (ec) {
         ReportError(target_, "cannot set its permissions: " + ec.message());
         return false;
@@ -215,7 +220,7 @@ TemporaryArchive::~TemporaryArchive() {
     if (file_.isOpen())
         file_.close(ignored);
     std::error_code ec;
-    fs::remove(path_, ec);
+    fs::remove(SystemPath(path_), ec);
 }
 
 bool TemporaryArchive::IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
@@ -240,19 +245,19 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     std::error_code ec;
     fs::path backup = archive;
     backup += ".bak";
-    const bool hadArchive = fs::exists(archive, ec);
+    const bool hadArchive = fs::exists(SystemPath(archive), ec);
     // An older backup is moved aside, not removed, until the archive is in place,
     // so that a failed rename can put everything back.
     fs::path olderBackup;
     const auto putBack = [&] {
         std::error_code ignored;
         if (!olderBackup.empty())
-            fs::rename(olderBackup, backup, ignored);
+            fs::rename(SystemPath(olderBackup), SystemPath(backup), ignored);
     };
     if (hadArchive && keepBackup) {
         // Only a file is replaced by the backup: a folder (or a pipe, a device) of
         // that name is the user's, and stays where it is.
-        const auto backupStatus = fs::symlink_status(backup, ec);
+        const auto backupStatus = fs::symlink_status(SystemPath(backup), ec);
         if (fs::exists(backupStatus) && !fs::is_regular_file(backupStatus) &&
             !fs::is_symlink(backupStatus))
             return ReportError(backup,
@@ -263,11 +268,11 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
                    false;
         if (fs::exists(backupStatus)) {
             olderBackup = UniqueName(backup);
-            fs::rename(backup, olderBackup, ec);
+            fs::rename(SystemPath(backup), SystemPath(olderBackup), ec);
             if (ec)
                 return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
         }
-        fs::rename(archive, backup, ec);
+        fs::rename(SystemPath(archive), SystemPath(backup), ec);
         if (ec) {
             putBack();
             return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
@@ -277,12 +282,12 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
         if (ec)
             return ReportError(archive, "cannot replace: " + ec.message()), false;
     }
-    fs::rename(temporary, archive, ec);
+    fs::rename(SystemPath(temporary), SystemPath(archive), ec);
     if (ec) {
         ReportError(archive, "cannot create: " + ec.message());
         if (hadArchive && keepBackup) {
             std::error_code restore;
-            fs::rename(backup, archive, restore);
+            fs::rename(SystemPath(backup), SystemPath(archive), restore);
             putBack();
         }
         return false;

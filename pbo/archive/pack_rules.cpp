@@ -10,6 +10,7 @@
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -25,10 +26,10 @@ bool LoadExcludeRules(const fs::path& root, const std::vector<std::string>& excl
                       ExcludeRules& rules) {
     const fs::path ignoreFile = root / kIgnoreFile;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(ignoreFile, ec))) {
+    if (fs::exists(fs::symlink_status(SystemPath(ignoreFile), ec))) {
         std::vector<std::uint8_t> bytes;
         std::string reason;
-        if (fs::is_directory(ignoreFile, ec))
+        if (fs::is_directory(SystemPath(ignoreFile), ec))
             reason = "is a folder, not a file of patterns";
         else if (!ReadWholeFile(ignoreFile, bytes, reason) && reason.empty())
             reason = "cannot be read";
@@ -42,6 +43,17 @@ bool LoadExcludeRules(const fs::path& root, const std::vector<std::string>& excl
     for (const auto& pattern : excludes)
         rules.addPattern(pattern, "--exclude");
     return true;
+}
+
+// A folder's path in the form two paths of one folder share. The C library's
+// calls under weakly_canonical fail past Windows' 260 characters; the full path,
+// cleaned up, then stands for it rather than an empty one that every folder shares.
+fs::path ComparableFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    if (!ec && !canonical.empty())
+        return canonical;
+    return fs::absolute(folder, ec).lexically_normal();
 }
 
 const char* LeftOutWords(LeftOutKind kind, bool plural) {
@@ -84,9 +96,8 @@ bool PackScanRules(const fs::path& root, const fs::path& archive,
                    const std::vector<std::string>& excludes, ScanRules& rules) {
     if (!LoadExcludeRules(root, excludes, rules.excludes))
         return false;
-    std::error_code ec;
-    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
-    const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
+    const fs::path canonicalRoot = ComparableFolder(root);
+    const fs::path archiveFolder = ComparableFolder(fs::absolute(archive).parent_path());
     const std::string archiveName = Utf8FromPath(archive.filename());
     // Folders are also told by their identity: a path text can reach one folder by
     // ways no canonical form sees (a junction, a link Windows shows as a folder,
@@ -98,9 +109,8 @@ bool PackScanRules(const fs::path& root, const fs::path& archive,
                          lastIdentity = std::optional<FileIdentity>()](
                             const fs::path& dir, const std::string& fileName) mutable {
         if (dir != lastFolder) {
-            std::error_code ignored;
             lastFolder = dir;
-            lastCanonical = fs::weakly_canonical(dir, ignored);
+            lastCanonical = ComparableFolder(dir);
             lastIdentity = IdentityOf(dir);
         }
         const auto isFolder = [&](const fs::path& canonical,
@@ -238,7 +248,7 @@ bool LoadProductBlock(const fs::path& folder, const std::string& file,
         return ReadProductBlock(PathFromUtf8(file), block);
     const fs::path sidecar = folder / kProductBlockFile;
     std::error_code ec;
-    return !fs::exists(sidecar, ec) || ReadProductBlock(sidecar, block);
+    return !fs::exists(SystemPath(sidecar), ec) || ReadProductBlock(sidecar, block);
 }
 
 }  // namespace pbo

@@ -11,6 +11,7 @@
 #include "disk/name_pattern.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
 
@@ -60,7 +61,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
                   const Options& options, std::vector<ScannedFile>& files) {
     const fs::path base = PathFromUtf8(options.base.empty() ? "." : options.base);
     std::error_code ec;
-    if (!fs::is_directory(base, ec)) {
+    if (!fs::is_directory(SystemPath(base), ec)) {
         ReportError(base, "no such folder (--base names the folder entry names count from)");
         return false;
     }
@@ -74,7 +75,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         fs::path path = PathFromUtf8(operand);
         if (!path.has_filename() && path.has_parent_path())
             path = path.parent_path();  // "scripts/" is the folder scripts
-        const auto status = fs::status(path, ec);
+        const auto status = fs::status(SystemPath(path), ec);
         if (!fs::exists(status)) {
             ReportError(path, "no such file or folder");
             return false;
@@ -131,7 +132,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
             return false;
         }
         ScannedFile file{named ? std::string() : EntryNameOf(relative), path,
-                         fs::file_size(path, ec), 0, false};
+                         fs::file_size(SystemPath(path), ec), 0, false};
         if (!ec)
             LastWriteStamp(path, file.timeStamp, file.timeClamped, ec);
         if (ec) {
@@ -150,7 +151,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
     std::erase_if(files, [&](const ScannedFile& f) {
         const auto [it, isFirst] = seen.emplace(f.name, f.path);
         std::error_code ignored;
-        return !isFirst && fs::equivalent(it->second, f.path, ignored);
+        return !isFirst && fs::equivalent(SystemPath(it->second), SystemPath(f.path), ignored);
     });
     HoldTimesTo(files, options.latestTime);
     return CheckPackable(files, base);

@@ -12,6 +12,7 @@
 #include "disk/folder_scan.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"
@@ -69,7 +70,7 @@ bool IsShareRoot(const fs::path& folder) {
 // Refuses (reported) a folder to pack that is none.
 bool IsFolderToPack(const fs::path& folder) {
     std::error_code ec;
-    const auto status = fs::status(folder, ec);
+    const auto status = fs::status(SystemPath(folder), ec);
     if (!fs::exists(status)) {
         ReportError(folder, "no such folder");
         return false;
@@ -254,7 +255,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     std::error_code ec;
     // Without this check the existing-archive step would move a folder aside.
-    const auto archiveStatus = fs::status(archive, ec);
+    const auto archiveStatus = fs::status(SystemPath(archive), ec);
     if (fs::is_directory(archiveStatus)) {
         ReportError(archive, "is a folder, not an archive");
         return kExitFailure;
