@@ -68,8 +68,13 @@ std::optional<std::size_t> ExcludeRules::leavingOut(std::string_view path, bool 
 }
 
 std::string DescribeRule(const ExcludeRule& rule) {
-    const std::string text = "\"" + std::string(rule.bringsBack ? "!" : "") + rule.pattern + "\"";
-    return rule.origin == "--exclude" ? "--exclude " + text : text + " (" + rule.origin + ")";
+    std::string text = rule.origin == "--exclude" ? "--exclude \"" : "\"";
+    text += rule.bringsBack ? "!" : "";
+    text += rule.pattern;
+    text += '"';
+    if (rule.origin != "--exclude")
+        text += " (" + rule.origin + ")";
+    return text;
 }
 
 }  // namespace pbo
