@@ -127,7 +127,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
     if (!IsWritable(PathFromUtf8(archiveText), archive))
         return kExitFailure;
     std::error_code ec;
-    const bool creating = settings.createMissing && !fs::exists(fs::symlink_status(archive, ec));
+    const bool creating =
+        settings.createMissing && !fs::exists(fs::symlink_status(SystemPath(archive), ec));
     if (!creating && !settings.productBlockFile.empty()) {
         ReportError(archive,
                     "has its product block already; --product-block gives one to an "

@@ -42,11 +42,12 @@ namespace {
 fs::path AsSpeltInItsFolder(const fs::path& path) {
 #ifdef _WIN32
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)))
+    if (!fs::exists(fs::symlink_status(SystemPath(path), ec)))
         return path;
     const std::string wanted = Utf8FromPath(path.filename());
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(SystemPath(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
         const fs::path name = it->path().filename();
         if (SameFileName(Utf8FromPath(name), wanted))
             return path.parent_path() / name;
@@ -64,9 +65,9 @@ fs::path WrittenFile(const fs::path& given) {
     for (int link = 0; link < kMostLinks; ++link) {
         std::error_code ec;
         path = AsSpeltInItsFolder(path);
-        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+        if (!fs::is_symlink(fs::symlink_status(SystemPath(path), ec)))
             return path;
-        const fs::path target = fs::read_symlink(path, ec);
+        const fs::path target = fs::read_symlink(SystemPath(path), ec);
         if (ec || target.empty())
             return path;
         path = target.is_absolute() ? target : path.parent_path() / target;
@@ -76,7 +77,7 @@ fs::path WrittenFile(const fs::path& given) {
 
 bool IsWritable(const fs::path& given, const fs::path& written) {
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(written, ec)))
+    if (!fs::is_symlink(fs::symlink_status(SystemPath(written), ec)))
         return true;
     ReportError(given, "is a link that leads to no file (a loop of links); it is left as it is");
     return false;

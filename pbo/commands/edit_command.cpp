@@ -324,7 +324,7 @@ int AddToArchive(const std::string& archive, const std::vector<std::string>& pat
         return kExitFailure;
     if (files.empty()) {
         std::error_code ec;
-        ReportWarning(PathFromUtf8(archive), fs::exists(PathFromUtf8(archive), ec)
+        ReportWarning(PathFromUtf8(archive), fs::exists(SystemPath(PathFromUtf8(archive)), ec)
                                                  ? "no files to add; the archive is left as it is"
                                                  : "no files to add; no archive is created");
         return kExitOk;
