@@ -107,6 +107,10 @@ int UnpackEach(const std::string& pattern, const std::vector<std::string>& archi
 int RunUnpack(const Operands& ops, const Options& options) {
     if (ops.size() == 1 && IsStandardStream(ops[0]))
         return UsageError("unpack from standard input needs a folder to unpack into");
+    if (ops[0].empty()) {
+        ReportNote("unpack: the archive's name is empty; give one");
+        return kExitFailure;
+    }
     const Operands selection{ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()};
     if (const auto named = FilesOfOperand(ops[0], MatchKind::Files); named.expanded)
         return UnpackEach(ops[0], named.files, ops.size() > 1 ? ops[1] : "", selection, options);

@@ -20,6 +20,13 @@ std::vector<std::string> ExpandOperands(const std::vector<std::string>& operands
                                         bool& unmatched) {
     std::vector<std::string> files;
     for (const auto& operand : operands) {
+        // An empty word names no file; taken as a path it would be the current
+        // folder to some calls and an error to others.
+        if (operand.empty()) {
+            ReportNote("a file's name is empty; give one");
+            unmatched = true;
+            continue;
+        }
         auto named = FilesOfOperand(operand, kind);
         if (named.files.empty()) {
             ReportNoMatch(operand);
@@ -31,6 +38,10 @@ std::vector<std::string> ExpandOperands(const std::vector<std::string>& operands
 }
 
 bool OneArchive(const std::string& operand, std::string_view command, std::string& archive) {
+    if (operand.empty()) {
+        ReportNote(std::string(command) + ": the archive's name is empty; give one");
+        return false;
+    }
     const auto named = FilesOfOperand(operand, MatchKind::Files);
     if (named.files.empty()) {
         ReportNoMatch(operand);

@@ -18,12 +18,12 @@ namespace pbo {
 void ReportNoMatch(const std::string& pattern);
 
 // Every file the operands name, in their order. Each pattern that matches
-// nothing is reported and sets `unmatched`.
+// nothing, and each empty operand, is reported and sets `unmatched`.
 std::vector<std::string> ExpandOperands(const std::vector<std::string>& operands, MatchKind kind,
                                         bool& unmatched);
 
 // The one archive `operand` names, for `command` ("cat"). False, reported, when
-// it is a pattern that matches no file or more than one.
+// it is empty or a pattern that matches no file or more than one.
 bool OneArchive(const std::string& operand, std::string_view command, std::string& archive);
 
 }  // namespace pbo

@@ -134,6 +134,29 @@ TEST(EmptyNames, AreRefused) {
         << unpack.err;
 }
 
+// An empty archive or file operand of any other command is named as empty, never
+// taken as a path (the C++ library throws on some of them, reads the current
+// folder on others), and the archive the command would change stays as it was.
+TEST(EmptyNames, AreRefusedAsArchivesAndFiles) {
+    TempFolder dir;
+    WriteFile(dir / "src" / "a.txt", support::corpus::FromString("a"), 0);
+    const auto archive = (dir / "o.pbo").string();
+    const auto file = (dir / "src" / "a.txt").string();
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive}).exitCode, 0);
+    const auto before = ReadFile(dir / "o.pbo");
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", ""},      {"info", ""},         {"verify", archive, ""},
+        {"unpack", ""},    {"cat", "", "a.txt"}, {"diff", archive, ""},
+        {"add", "", file}, {"add", archive, ""}, {"rm", "", "a.txt"}};
+    for (const auto& args : commands) {
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("name is empty; give one"), std::string::npos)
+            << args[0] << ": " << run.err;
+    }
+    EXPECT_EQ(ReadFile(dir / "o.pbo"), before);
+}
+
 struct BadNameCase {
     const char* label;
     std::string fileName;
