@@ -104,6 +104,12 @@ bool PackScanRules(const fs::path& root, const fs::path& archive,
     // a bind mount, another letter case).
     const auto rootFolder = IdentityOf(root);
     const auto archiveFolderFile = IdentityOf(fs::absolute(archive).parent_path());
+    // So are the archive and its backup: a hard link or a link to either, under
+    // any name, holds what an earlier run wrote.
+    fs::path backup = archive;
+    backup += ".bak";
+    const auto archiveFile = IdentityOf(archive);
+    const auto backupFile = IdentityOf(backup);
     // The scan asks folder by folder: the last folder's forms are kept.
     rules.isOwnOutput = [=, lastFolder = fs::path(), lastCanonical = fs::path(),
                          lastIdentity = std::optional<FileIdentity>()](
@@ -120,10 +126,14 @@ bool PackScanRules(const fs::path& root, const fs::path& archive,
         if (isFolder(canonicalRoot, rootFolder) &&
             (fileName == kIgnoreFile || fileName == kProductBlockFile))
             return true;
-        return isFolder(archiveFolder, archiveFolderFile) &&
-               (SameFileName(fileName, archiveName) ||
-                SameFileName(fileName, archiveName + ".bak") ||
-                TemporaryArchive::IsTemporaryOf(fileName, archiveName));
+        if (isFolder(archiveFolder, archiveFolderFile) &&
+            (SameFileName(fileName, archiveName) || SameFileName(fileName, archiveName + ".bak") ||
+             TemporaryArchive::IsTemporaryOf(fileName, archiveName)))
+            return true;
+        if (!archiveFile && !backupFile)
+            return false;
+        const auto file = IdentityOf(dir / PathFromUtf8(fileName));
+        return file && (file == archiveFile || file == backupFile);
     };
     rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
     return true;

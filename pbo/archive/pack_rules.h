@@ -18,9 +18,10 @@ namespace pbo {
 
 // The scan rules for the folder `root` packed into `archive`: the lines of
 // ROOT/.pboignore and then `excludes` (exclude_rules.h) leave out what they
-// match; the archive, its backup and its temporary files are never packed, nor
-// the tool's own files at the root; a root file ".pbo-entry-NAME" is entry NAME
-// (own_files.h). False (reported) when ROOT/.pboignore cannot be read.
+// match; the archive, its backup and its temporary files are never packed, the
+// archive and its backup under no name that reaches them (a hard link, a link),
+// nor the tool's own files at the root; a root file ".pbo-entry-NAME" is entry
+// NAME (own_files.h). False (reported) when ROOT/.pboignore cannot be read.
 bool PackScanRules(const std::filesystem::path& root, const std::filesystem::path& archive,
                    const std::vector<std::string>& excludes, ScanRules& rules);
 

@@ -1,12 +1,14 @@
 // Where pack writes: an archive named through a link is written where the link
 // leads (the link stays a link, the .bak goes beside the archive); a pack to
-// standard output leaves no staged file behind, even after a run that was killed.
+// standard output leaves no staged file behind, even after a run that was killed;
+// the archive and its backup are never taken in again, by whatever name.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/archive_format.h"
 #include "corpus.h"
 #include "tool_runner.h"
 #include "tree_files.h"
@@ -114,6 +116,43 @@ TEST(PackToStandardOutput, RemovesTheStagedFileAKilledRunLeft) {
         << run.err;
     EXPECT_FALSE(run.out.empty());
     EXPECT_EQ(FilesUnder(temp), (std::vector<std::string>{"pbo-standard-output.pbo.1234abcd.tmp"}));
+}
+
+std::vector<std::string> EntryNames(const fs::path& archive) {
+    core::Header header;
+    EXPECT_EQ(core::ParseHeader(ReadFile(archive), header), core::HeaderStatus::Ok);
+    std::vector<std::string> names;
+    for (const auto& e : header.entries)
+        names.push_back(e.name);
+    return names;
+}
+
+// A hard link or a link to the archive or its backup, in the folder packed or
+// among the files added, holds what an earlier run wrote: taken in, the archive
+// would grow on every run. It is told by the file it reaches, not by its name.
+TEST(OwnArchive, IsNotTakenInUnderAnotherName) {
+    TempFolder dir;
+    WriteFile(dir / "src" / "a.txt", FromString("a"), kOld);
+    const fs::path archive = dir / "out.pbo";
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive.string()}).exitCode, 0);
+    ASSERT_EQ(RunTool({"pack", (dir / "src").string(), archive.string()}).exitCode, 0);
+    fs::create_hard_link(archive, dir / "src" / "hard.pbo");
+    fs::create_symlink("../out.pbo.bak", dir / "src" / "backup.pbo");
+    const auto pack = RunTool({"pack", (dir / "src").string(), archive.string()});
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"a.txt"}));
+
+    fs::create_hard_link(archive, dir / "again.pbo");
+    fs::create_symlink("out.pbo", dir / "link.pbo");
+    const Bytes before = ReadFile(archive);
+    for (const char* name : {"again.pbo", "link.pbo"}) {
+        const auto add = RunTool(
+            {"add", "--base", dir.path().string(), archive.string(), (dir / name).string()});
+        EXPECT_EQ(add.exitCode, 2) << name << ": " << add.err;
+        EXPECT_NE(add.err.find(std::string(name) + ": is the archive"), std::string::npos)
+            << add.err;
+    }
+    EXPECT_EQ(ReadFile(archive), before);
 }
 
 }  // namespace
