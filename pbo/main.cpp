@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -17,18 +16,17 @@
 #include "win32/dll_search.h"
 #endif
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    win32::RestrictDllSearch();
-#endif
+namespace {
+
+// The command line run, with the last word on whatever stopped it.
+int RunGuarded(int argc, char** argv) {
     using namespace pbo;
-    InstallInterruptHandlers();
-    const Utf8Console console;
-    int code = kExitFailure;
     try {
-        code = RunCommandLine(CommandLineWords(argc, argv));
+        return RunCommandLine(CommandLineWords(argc, argv));
     } catch (const Interrupted&) {
         // Every temporary file was removed and the bar cleared on the way here.
+        if (StoppedForClosedOutput())
+            return kExitOutputClosed;
         ReportNote("interrupted");
         return kExitInterrupted;
     } catch (const std::bad_alloc&) {
@@ -39,7 +37,23 @@ int main(int argc, char** argv) {
         ReportNote(std::string("cannot go on: ") + error.what());
         return kExitFailure;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    win32::RestrictDllSearch();
+#endif
+    using namespace pbo;
+    InstallInterruptHandlers();
+    // Output in blocks, a console written as UTF-16; what is left goes out at the end.
+    const StandardStreams streams;
+    int code = RunGuarded(argc, argv);
+    // Stdout is written out on every path, the interrupted one too.
     if (!FinishStdout() && code == kExitOk)
         code = kExitFailure;
+    if (StdoutClosedByReader())
+        code = kExitOutputClosed;
     return code;
 }

@@ -7,6 +7,7 @@
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
 #include "disk/native_names.h"
+#include "disk/system_error.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -100,7 +101,7 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
     if (permissions_)
         fs::permissions(path_, *permissions_, ec);
     if (ec) {
-        ReportError(target_, "cannot set its permissions: " + ec.message());
+        ReportError(target_, "cannot set its permissions: " + ReasonFromErrorCode(ec));
         return false;
     }
 #endif
@@ -186,21 +187,22 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
             olderBackup = UniqueName(backup);
             fs::rename(backup, olderBackup, ec);
             if (ec)
-                return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
+                return ReportError(backup, "cannot replace the backup: " + ReasonFromErrorCode(ec)),
+                       false;
         }
         fs::rename(archive, backup, ec);
         if (ec) {
             putBack();
-            return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
+            return ReportError(archive, "cannot rename to .bak: " + ReasonFromErrorCode(ec)), false;
         }
     } else if (hadArchive) {
         RemoveReplaced(archive, ec);
         if (ec)
-            return ReportError(archive, "cannot replace: " + ec.message()), false;
+            return ReportError(archive, "cannot replace: " + ReasonFromErrorCode(ec)), false;
     }
     fs::rename(temporary, archive, ec);
     if (ec) {
-        ReportError(archive, "cannot create: " + ec.message());
+        ReportError(archive, "cannot create: " + ReasonFromErrorCode(ec));
         if (hadArchive && keepBackup) {
             std::error_code restore;
             fs::rename(backup, archive, restore);

@@ -5,6 +5,7 @@
 #include "disk/file_time.h"
 #include "disk/name_pattern.h"
 #include "disk/native_names.h"
+#include "disk/system_error.h"
 
 namespace pbo {
 
@@ -18,7 +19,7 @@ struct Scan {
 
     bool fail(const fs::path& path, const std::error_code& ec) {
         result.failedPath = path;
-        result.reason = ec.message();
+        result.reason = ReasonFromErrorCode(ec);
         return false;
     }
 

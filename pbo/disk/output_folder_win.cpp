@@ -7,6 +7,7 @@
 #include "disk/existing_file.h"
 #include "disk/native_names.h"
 #include "disk/output_folder.h"
+#include "disk/system_error.h"
 #include "win32/unique_handle.h"
 
 namespace pbo {
@@ -146,7 +147,8 @@ bool OutputFolder::open(const std::filesystem::path& root, std::string& reason) 
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     if (ec || !std::filesystem::is_directory(root, ec)) {
-        reason = "cannot create folder: " + (ec ? ec.message() : std::string("not a folder"));
+        reason =
+            "cannot create folder: " + (ec ? ReasonFromErrorCode(ec) : std::string("not a folder"));
         return false;
     }
     impl_->root = root.wstring();
