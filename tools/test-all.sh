@@ -144,7 +144,7 @@ fi
 banner win32
 t0=$SECONDS
 win32_built=0
-build_preset win32 && win32_built=1
+build_preset win32 -DPBO_NATIVE_TOOL="$root/build/native/pbo/pbo" && win32_built=1
 blocker="$(win32_blocker)"
 if ((!win32_built)); then
     add_row win32 0 1 0 $((SECONDS - t0)) "build failed"
