@@ -6,6 +6,7 @@
 
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
+#include "disk/file_moves.h"
 #include "disk/native_names.h"
 #include "disk/system_error.h"
 #include "terminal/report.h"
@@ -39,12 +40,12 @@ fs::path UniqueName(const fs::path& target) {
 // even when it is read-only: Windows refuses to delete a read-only file, where
 // Linux asks only for a writable folder, and the two builds must act alike.
 void RemoveReplaced(const fs::path& path, std::error_code& ec) {
-    fs::remove(path, ec);
+    RemoveFile(path, ec);
     if (!ec)
         return;
     std::error_code ignored;
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
-    fs::remove(path, ec);
+    RemoveFile(path, ec);
 }
 
 }  // namespace
@@ -169,7 +170,7 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     const auto putBack = [&] {
         std::error_code ignored;
         if (!olderBackup.empty())
-            fs::rename(olderBackup, backup, ignored);
+            RenameFile(olderBackup, backup, ignored);
     };
     if (hadArchive && keepBackup) {
         // Only a file is replaced by the backup: a folder (or a pipe, a device) of
@@ -185,12 +186,12 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
                    false;
         if (fs::exists(backupStatus)) {
             olderBackup = UniqueName(backup);
-            fs::rename(backup, olderBackup, ec);
+            RenameFile(backup, olderBackup, ec);
             if (ec)
                 return ReportError(backup, "cannot replace the backup: " + ReasonFromErrorCode(ec)),
                        false;
         }
-        fs::rename(archive, backup, ec);
+        RenameFile(archive, backup, ec);
         if (ec) {
             putBack();
             return ReportError(archive, "cannot rename to .bak: " + ReasonFromErrorCode(ec)), false;
@@ -200,12 +201,12 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
         if (ec)
             return ReportError(archive, "cannot replace: " + ReasonFromErrorCode(ec)), false;
     }
-    fs::rename(temporary, archive, ec);
+    RenameFile(temporary, archive, ec);
     if (ec) {
         ReportError(archive, "cannot create: " + ReasonFromErrorCode(ec));
         if (hadArchive && keepBackup) {
             std::error_code restore;
-            fs::rename(backup, archive, restore);
+            RenameFile(backup, archive, restore);
             putBack();
         }
         return false;

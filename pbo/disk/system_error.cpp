@@ -39,6 +39,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
     {ERROR_BROKEN_PIPE, "Broken pipe"},
     {ERROR_NO_DATA, "Broken pipe"},
+    {ERROR_PIPE_NOT_CONNECTED, "Broken pipe"},
     {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
     {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
     {ERROR_CRC, "Input/output error (a read failed its check)"},
@@ -89,7 +90,9 @@ std::string LibraryErrorReason(const char* fallback) {
 }
 
 bool IsClosedPipe(unsigned long error) {
-    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+    // Wine gives a pipe whose reader closed as not connected.
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+           error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 #else

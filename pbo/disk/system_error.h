@@ -33,7 +33,8 @@ void ClearLibraryError();
 std::string LibraryErrorReason(const char* fallback);
 
 // Whether an error code of this system says that the reader of a pipe has gone
-// (EPIPE; Windows: ERROR_BROKEN_PIPE, ERROR_NO_DATA): the output's end, not a
+// (EPIPE; Windows: ERROR_BROKEN_PIPE, ERROR_NO_DATA,
+// ERROR_PIPE_NOT_CONNECTED): the output's end, not a
 // failure to report.
 bool IsClosedPipe(unsigned long error);
 
