@@ -242,7 +242,8 @@ constexpr const char* kGeneralUsage =
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
     "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
-    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
+    "read, written or packed, or files in the way of an unpack; 130 interrupted;\n"
+    "141 the reader of the output went away (as `| head`), nothing said.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
