@@ -141,7 +141,8 @@ std::optional<std::vector<std::uint8_t>> BuildPatcherFromFiles(const PatchBuildR
         const auto time = ParsePatchTime(*request.time);
         if (!time) {
             Refuse(refusal, {},
-                   "SOURCE_DATE_EPOCH=" + *request.time +
+                   (request.timeGiven.empty() ? "SOURCE_DATE_EPOCH=" + *request.time
+                                              : request.timeGiven) +
                        ": the patch's time is whole seconds since 1970 UTC, from 1980 "
                        "(315532800) to 2107 (its files pass through DOS time stamps)");
             return std::nullopt;

@@ -24,8 +24,10 @@ struct PatchBuildRequest {
     std::optional<std::filesystem::path> banner, credits;
     std::string bannerName, creditsName;
     // The patch's time (SOURCE_DATE_EPOCH as the caller read it); nothing: the
-    // template's.
+    // template's. `timeGiven`: how the user gave it, for the message that refuses
+    // it (empty: "SOURCE_DATE_EPOCH=" and the time).
     std::optional<std::string> time;
+    std::string timeGiven;
 };
 
 // Why a build was refused: the file it is about (empty when it names none) and the

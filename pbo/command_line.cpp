@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "archive/ordered_jobs.h"
 #include "core/archive_format.h"
 #include "core/entry_name.h"
+#include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
@@ -64,8 +66,20 @@ int RunDiff(const Operands& ops, const Options& options) {
 int RunCat(const Operands& ops, const Options& options) {
     return CatEntry(ops[0], ops[1], options);
 }
+// Without ARCHIVE, DIR.pbo beside DIR, named once written since the user did not.
 int RunPack(const Operands& ops, const Options& options) {
-    return PackFolder(ops[0], ops[1], options);
+    if (ops.size() == 2 || ops[0].empty())
+        return PackFolder(ops[0], ops.size() == 2 ? ops[1] : "", options);
+    std::string why;
+    const std::string archive = ArchiveBesideFolder(ops[0], why);
+    if (archive.empty()) {
+        ReportError(PathFromUtf8(ops[0]), why);
+        return kExitFailure;
+    }
+    const int code = PackFolder(ops[0], archive, options);
+    if (code == kExitOk && !options.dryRun)
+        ReportChange(PathFromUtf8(archive), "packed from " + ops[0]);
+    return code;
 }
 int RunAdd(const Operands& ops, const Options& options) {
     if (!options.entryName.empty() && !options.base.empty())
@@ -82,10 +96,10 @@ int RunRemove(const Operands& ops, const Options& options) {
 int RunPatch(const Operands& ops, const Options& options) {
     const bool buildOptions = options.patchArchives || options.patchCaption ||
                               options.patchVersionStep || options.patchBanner ||
-                              options.patchCredits;
+                              options.patchCredits || options.latestTime;
     if (ops[0] == "make" && buildOptions)
         return UsageError(
-            "--archives, --caption, --version-step, --banner and --credits are "
+            "--archives, --caption, --version-step, --banner, --credits and --mtime are "
             "patch build's; patch make takes --out",
             "patch");
     if (ops[0] == "build" && options.patchOut)
@@ -156,11 +170,13 @@ constexpr CommandRow kCommands[] = {
      "pbo cat ARCHIVE ENTRY\n"
      "  Writes one entry's contents to standard output.\n",
      RunCat},
-    {"pack", 2, 2,
+    {"pack", 1, 2,
      "pbo pack [--plain | --auto] [--exclude PATTERN]... [--dry-run] [--no-backup]\n"
-     "         [--product-block FILE] [--jobs N] DIR ARCHIVE\n"
-     "  Packs DIR into ARCHIVE, every file compressed (--plain: stored; --auto:\n"
-     "  stored where compressing would not make it smaller). An existing ARCHIVE\n"
+     "         [--product-block FILE] [--mtime TIME] [--jobs N] DIR [ARCHIVE]\n"
+     "  Packs DIR into ARCHIVE (default: DIR.pbo beside DIR, never inside it;\n"
+     "  \".\" is the current folder by its name; a drive's root gives no name and\n"
+     "  is refused), every file compressed (--plain: stored; --auto: stored\n"
+     "  where compressing would not make it smaller). An existing ARCHIVE\n"
      "  is kept as ARCHIVE.bak unless --no-backup; a pipe or a character device\n"
      "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
      "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
@@ -170,11 +186,17 @@ constexpr CommandRow kCommands[] = {
      "  left out takes all it holds. --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
-     "  the same for any N.\n",
+     "  the same for any N. --mtime TIME (else SOURCE_DATE_EPOCH, seconds since\n"
+     "  1970): a file time later than TIME is written as TIME, as reproducible\n"
+     "  builds clamp times, so that two checkouts of one tree pack the same bytes\n"
+     "  (entries are in byte order of their names; nothing else in an archive\n"
+     "  depends on the machine or the hour). TIME: seconds since 1970 (N or @N)\n"
+     "  or a UTC date, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS.\n",
      RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
-     "        [--dry-run] [--no-backup] [--jobs N] ARCHIVE FILE_OR_DIR...\n"
+     "        [--dry-run] [--no-backup] [--mtime TIME] [--jobs N]\n"
+     "        ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
      "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
@@ -186,7 +208,8 @@ constexpr CommandRow kCommands[] = {
      "  kept as ARCHIVE.bak unless --no-backup; its permission bits are kept, and\n"
      "  an archive reached through a link is edited where it stands. Each entry\n"
      "  added or replaced is named on stderr; --dry-run lists them and writes\n"
-     "  nothing.\n",
+     "  nothing. --mtime and SOURCE_DATE_EPOCH hold the times of the files added\n"
+     "  as pack holds them.\n",
      RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
@@ -211,7 +234,7 @@ constexpr CommandRow kCommands[] = {
      "  for patch build. Everything is read and checked first: a broken rule is\n"
      "  named with its file, exit 2, and nothing is written.\n"
      "pbo patch build [--archives A,B,...] [--caption TEXT] [--version-step TEXT]\n"
-     "                [--banner FILE.bmp] [--credits FILE.txt]\n"
+     "                [--banner FILE.bmp] [--credits FILE.txt] [--mtime TIME]\n"
      "                MANIFEST FILES_DIR TEMPLATE.exe OUT.exe\n"
      "  Writes OUT.exe, the patcher TEMPLATE.exe (the release's PboPatcher.exe)\n"
      "  carrying the patch MANIFEST lists (\"<archive base name><TAB><inner\n"
@@ -221,16 +244,22 @@ constexpr CommandRow kCommands[] = {
      "  --caption, --version-step: the window's texts; --banner: a 353 x 129\n"
      "  bitmap of 24 bits; --credits: the information window's text. A broken\n"
      "  rule is named with its file, exit 2, and nothing is written. The same\n"
-     "  inputs give the same file; the patch's time is SOURCE_DATE_EPOCH when\n"
-     "  set, else the template's.\n",
+     "  inputs give the same file; the patch's time is --mtime (pack's forms),\n"
+     "  else SOURCE_DATE_EPOCH when set, else the template's.\n",
      RunPatch},
 };
 
 constexpr const char* kGeneralUsage =
     "usage: pbo [OPTIONS] COMMAND ...\n"
+    "       pbo FOLDER_OR_ARCHIVE...\n"
     "Commands:\n"
     "  list, info, verify, unpack, cat, diff, pack, add, rm, patch make, patch build\n"
     "  (pbo help COMMAND)\n"
+    "Without a command (what dropping items on pbo.exe gives): each folder is\n"
+    "packed into FOLDER.pbo beside it, each NAME.pbo unpacked into the folder NAME\n"
+    "beside it, by the rules of pack and unpack (nothing in the way is written\n"
+    "over). Started on a console of its own (from Explorer), pbo waits for a key\n"
+    "before its window closes.\n"
     "Options for every command:\n"
     "  -q, --quiet      no progress bar\n"
     "  -v, --verbose    name each item left out of a pack\n"
@@ -241,7 +270,8 @@ constexpr const char* kGeneralUsage =
 
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error, a file that cannot be\n"
+    "name, or entries left out of an unpack; 2 usage error (a --mtime or\n"
+    "SOURCE_DATE_EPOCH that is not a time among them), a file that cannot be\n"
     "read, written or packed, or files in the way of an unpack; 130 interrupted;\n"
     "141 the reader of the output went away (as `| head`), nothing said.\n";
 
@@ -345,6 +375,14 @@ std::string SetEntryName(Options& options, const std::string& value) {
     options.entryName = value;
     return {};
 }
+std::string SetLatestTime(Options& options, const std::string& value) {
+    options.latestTime = ParseGivenTime(value);
+    options.latestTimeGiven = "--mtime " + value;
+    return options.latestTime ? ""
+                              : "--mtime needs seconds since 1970 (1700000000 or @1700000000) "
+                                "or a UTC date (2024-05-01 or 2024-05-01T12:00:00), not \"" +
+                                    value + "\"";
+}
 std::string SetJobs(Options& options, const std::string& value) {
     options.jobs = ParseJobs(value);
     return options.jobs != 0 ? "" : "--jobs needs a number from 1 to 256, not " + value;
@@ -366,6 +404,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
         {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
         {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--mtime", nullptr, true, {"pack", "add", "patch"}, SetLatestTime},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
         {"--as", nullptr, true, {"add"}, SetEntryName},
         {"--archives", nullptr, true, {"patch"}, SetGiven<&Options::patchArchives>},
@@ -394,6 +433,49 @@ std::string JoinedNames(const std::vector<std::string_view>& names) {
     return joined;
 }
 
+// Whether the command writes file times into what it makes (pack and add, as
+// entry times) or a patch's time (patch build): those take SOURCE_DATE_EPOCH.
+bool WritesTimes(const std::string& command, const Operands& ops) {
+    return command == "pack" || command == "add" ||
+           (command == "patch" && !ops.empty() && ops[0] == "build");
+}
+
+// SOURCE_DATE_EPOCH into the options, unless --mtime gave the time (empty counts
+// as unset); why it is refused, or nothing.
+std::string TakeSourceDateEpoch(Options& options) {
+    if (options.latestTime)
+        return {};
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch == nullptr || *epoch == '\0')
+        return {};
+    options.latestTimeGiven = std::string("SOURCE_DATE_EPOCH=") + epoch;
+    options.latestTime = ParseEpochSeconds(epoch);
+    return options.latestTime ? ""
+                              : options.latestTimeGiven +
+                                    " is not a time: it must be whole seconds since 1970 UTC, "
+                                    "in digits (as 1700000000); mend it or unset it";
+}
+
+// A dropped item: a folder is packed as pbo pack FOLDER packs it, NAME.pbo is
+// unpacked into the folder NAME beside it; each is named once done.
+int RunDroppedItem(const std::string& item, const Options& options) {
+    const std::filesystem::path path = PathFromUtf8(item);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status))
+        return RunPack({item}, options);
+    if (std::filesystem::is_regular_file(status) &&
+        CaseFoldedName(Utf8FromPath(path.extension())) == CaseFoldedName(".pbo")) {
+        const std::string folder = Utf8FromPath(path.parent_path() / path.stem());
+        const int code = UnpackArchive(item, folder, {}, options);
+        if (code == kExitOk)
+            ReportChange(PathFromUtf8(folder), "unpacked from " + item);
+        return code;
+    }
+    ReportError(path, "is neither a folder to pack nor a .pbo archive to unpack");
+    return kExitFailure;
+}
+
 struct Parsed {
     std::string command;
     std::vector<std::string> operands;
@@ -404,7 +486,41 @@ struct Parsed {
 
 }  // namespace
 
+namespace {
+
+bool AreDroppedItems(const std::vector<std::string>& words) {
+    if (words.empty() || words[0] == "help" || FindCommand(words[0]) != nullptr)
+        return false;
+    return std::all_of(words.begin(), words.end(), [](const std::string& word) {
+        std::error_code ec;
+        return !word.empty() && word[0] != '-' && std::filesystem::exists(PathFromUtf8(word), ec);
+    });
+}
+
+int RunDroppedItems(const std::vector<std::string>& items) {
+    Options options;
+    options.jobs = DefaultJobCount();
+    const bool packs = std::any_of(items.begin(), items.end(), [](const std::string& item) {
+        std::error_code ec;
+        return std::filesystem::is_directory(PathFromUtf8(item), ec);
+    });
+    if (packs) {
+        if (const std::string refused = TakeSourceDateEpoch(options); !refused.empty()) {
+            ReportNote(refused);
+            return kExitFailure;
+        }
+    }
+    int worst = kExitOk;
+    for (const std::string& item : items)
+        worst = std::max(worst, RunDroppedItem(item, options));
+    return worst;
+}
+
+}  // namespace
+
 int RunCommandLine(const std::vector<std::string>& words) {
+    if (AreDroppedItems(words))
+        return RunDroppedItems(words);
     Parsed parsed;
     bool optionsEnded = false;
     std::string refusedWord;  // why the words cannot be parsed, once that is known
@@ -506,6 +622,12 @@ int RunCommandLine(const std::vector<std::string>& words) {
     const auto& ops = parsed.operands;
     if (ops.size() < command->minOperands || ops.size() > command->maxOperands)
         return UsageError("wrong number of operands for " + parsed.command, parsed.command);
+    if (WritesTimes(parsed.command, ops)) {
+        if (const std::string refused = TakeSourceDateEpoch(options); !refused.empty()) {
+            ReportNote(refused);
+            return kExitFailure;
+        }
+    }
 
     return command->run(ops, options);
 }

@@ -12,7 +12,12 @@
 
 namespace pbo {
 
-// Parses and runs the command the words name; the process exit code.
+// Parses and runs the command the words name; the process exit code. Words that
+// are no command but each name an existing item, with no option among them (what
+// Explorer gives a program that items are dropped on), are the dropped items:
+// each folder is packed into FOLDER.pbo beside it and each NAME.pbo unpacked
+// into the folder NAME beside it, by pack's and unpack's rules; the worst exit
+// code of them all.
 int RunCommandLine(const std::vector<std::string>& words);
 
 }  // namespace pbo

@@ -9,6 +9,7 @@
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
+#include "terminal/own_console.h"
 #include "terminal/progress_bar.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
@@ -46,14 +47,23 @@ int main(int argc, char** argv) {
     win32::RestrictDllSearch();
 #endif
     using namespace pbo;
+    // Started from Explorer (a double click, items dropped on pbo.exe), the window
+    // would close with the tool before its messages were read.
+    const bool keepWindowOpen = OnConsoleOfItsOwn();
     InstallInterruptHandlers();
     // Output in blocks, a console written as UTF-16; what is left goes out at the end.
     const StandardStreams streams;
     int code = RunGuarded(argc, argv);
-    // Stdout is written out on every path, the interrupted one too.
+    // Stdout is written out on every path, the interrupted one too, before any wait.
     if (!FinishStdout() && code == kExitOk)
         code = kExitFailure;
     if (StdoutClosedByReader())
         code = kExitOutputClosed;
+    if (keepWindowOpen && argc < 2)
+        ReportNote(
+            "pbo works in a console window (pbo help lists its commands); "
+            "folders and .pbo archives dropped on pbo.exe are packed and unpacked");
+    if (keepWindowOpen && code != kExitInterrupted)
+        WaitForKeyPress();
     return code;
 }

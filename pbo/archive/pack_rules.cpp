@@ -168,4 +168,15 @@ bool CheckPackable(const std::vector<ScannedFile>& files, const fs::path& folder
     return ok;
 }
 
+void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> latest) {
+    if (!latest)
+        return;
+    for (ScannedFile& f : files) {
+        if (f.timeStamp > *latest) {
+            f.timeStamp = static_cast<std::int32_t>(*latest);
+            f.timeClamped = false;  // the time written is the one asked for
+        }
+    }
+}
+
 }  // namespace pbo

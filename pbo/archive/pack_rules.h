@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,5 +35,12 @@ void ReportLeftOut(const std::filesystem::path& folder, const std::vector<LeftOu
 // files that would be one entry. Warns of names Windows cannot hold side by side
 // (naming `folder`) and of times the archive cannot hold.
 bool CheckPackable(const std::vector<ScannedFile>& files, const std::filesystem::path& folder);
+
+// Holds every file's time to `latest` (seconds since 1970 UTC), as reproducible
+// builds clamp times to SOURCE_DATE_EPOCH: a later time is written as `latest`,
+// an earlier one as it is; nothing changes without `latest`. Run before the
+// entries are made, so that two checkouts of one tree, whose files differ only
+// in the time they were written, pack into the same bytes.
+void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> latest);
 
 }  // namespace pbo

@@ -3,6 +3,7 @@
 // The commands. Each returns the process exit code (exit_code.h) and prints its
 // own messages: results on stdout, warnings and errors on stderr.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ struct Options {
     bool noBackup = false;
     std::vector<std::string> excludes;
     std::string productBlock;  // a file of 46 bytes; empty: none given
+    // pack, add and patch build: file times later than this (seconds since 1970
+    // UTC) are written as it, as reproducible builds clamp them (--mtime, else
+    // SOURCE_DATE_EPOCH); `latestTimeGiven` is how it was given, for messages.
+    std::optional<std::int64_t> latestTime;
+    std::string latestTimeGiven;
     // add
     std::string base;       // the folder entry names count from; empty: the current one
     std::string entryName;  // the entry name of the one file added; empty: from its path
@@ -68,6 +74,11 @@ int DiffArchives(const std::string& before, const std::string& after, const Opti
 // or empty folder, ready for BuildPatch.
 int MakePatch(const std::string& oldDir, const std::string& newDir, const Options& options);
 int PackFolder(const std::string& folder, const std::string& archive, const Options& options);
+// The archive `pbo pack DIR` writes: DIR.pbo beside DIR, never inside it. A name
+// that ends in a separator, ".", ".." or names the current folder is taken as the
+// folder's own name ("." in /home/me/mymod: /home/me/mymod.pbo). Empty, with `why`,
+// when no name follows (the root of a drive or of the file system).
+std::string ArchiveBesideFolder(const std::string& folder, std::string& why);
 // Puts the files at `paths` (files, or folders for all they hold) into `archive`,
 // packed as pack packs them: a file replaces the entry of its name in that entry's
 // place; the entries the archive keeps are copied as they stand.

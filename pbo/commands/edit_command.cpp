@@ -112,6 +112,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         std::error_code ignored;
         return !isFirst && fs::equivalent(it->second, f.path, ignored);
     });
+    HoldTimesTo(files, options.latestTime);
     return CheckPackable(files, base);
 }
 

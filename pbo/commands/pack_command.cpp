@@ -60,6 +60,24 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
               << " bytes would be packed into " << archive << " (nothing written)\n";
 }
 
+// Whether `folder` is "\\server\share", a drive's root in all but name: beside
+// it stands the server, which holds no files ("\\?\" and "\\.\" start other
+// kinds of names). Only Windows names such roots.
+bool IsShareRoot(const fs::path& folder) {
+#ifdef _WIN32
+    const std::string text = Utf8FromPath(folder);
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || text[2] == '?' ||
+        text[2] == '.')
+        return false;
+    const fs::path parts = folder.relative_path();
+    return std::distance(parts.begin(), parts.end()) == 2;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 }  // namespace
 
 namespace {
@@ -130,6 +148,39 @@ int PackToStream(const std::string& folderText, const fs::path& archive, const O
 
 }  // namespace
 
+std::string ArchiveBesideFolder(const std::string& folderText, std::string& why) {
+    fs::path folder = PathFromUtf8(folderText);
+    // "mods/mymod/" is the folder mymod.
+    while (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path();
+    // ".", ".." and a drive's current folder ("C:") name their folder only once
+    // resolved; the name the user gave is kept otherwise, links and all.
+    if (const fs::path last = folder.filename();
+        last.empty() || last == "." || last == ".." || !folder.has_relative_path()) {
+        std::error_code ec;
+        folder = fs::canonical(folder, ec);
+        if (ec) {
+            why = "no such folder";
+            return {};
+        }
+    }
+    if (!folder.has_filename()) {
+        why =
+            "is the root of a drive or of the file system, which gives no archive name; "
+            "name the archive: pbo pack DIR ARCHIVE";
+        return {};
+    }
+    if (IsShareRoot(folder)) {
+        why =
+            "is the root of a network share, which gives no archive name; name the "
+            "archive: pbo pack DIR ARCHIVE";
+        return {};
+    }
+    fs::path archive = folder;
+    archive += ".pbo";
+    return Utf8FromPath(archive);
+}
+
 int PackFolder(const std::string& folderText, const std::string& archiveText,
                const Options& options) {
     if (folderText.empty() || archiveText.empty()) {
@@ -176,6 +227,7 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
     ReportLeftOut(folder, scan.leftOut, options.verbose);
+    HoldTimesTo(scan.files, options.latestTime);
     if (!CheckPackable(scan.files, folder))
         return kExitFailure;
     if (scan.files.empty())

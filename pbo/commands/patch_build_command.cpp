@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <iostream>
 
 #include "commands/commands.h"
@@ -31,9 +30,12 @@ int BuildPatch(const std::string& manifest, const std::string& filesDir,
         request.credits = PathFromUtf8(*options.patchCredits);
         request.creditsName = *options.patchCredits;
     }
-    // The same inputs give the same patcher; a reproducible build names its time.
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0)
-        request.time = epoch;
+    // The same inputs give the same patcher; a reproducible build names its time
+    // (--mtime, else SOURCE_DATE_EPOCH, read with the command line).
+    if (options.latestTime) {
+        request.time = std::to_string(*options.latestTime);
+        request.timeGiven = options.latestTimeGiven;
+    }
     patch::BuildRefusal refusal;
     const auto image = patch::BuildPatcherFromFiles(request, refusal);
     if (!image || !patch::WritePatcher(request, *image, refusal)) {

@@ -84,4 +84,83 @@ std::string FormatStampUtc(std::int32_t stamp) {
     return text;
 }
 
+namespace {
+
+constexpr std::int64_t kLatestGivenTime = 253402300799;  // 9999-12-31 23:59:59 UTC
+
+// Exactly `digits` decimal digits at the front of `text`, taken off it.
+std::optional<int> TakeNumber(std::string_view& text, std::size_t digits) {
+    if (text.size() < digits)
+        return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    text.remove_prefix(digits);
+    return value;
+}
+
+bool TakeChar(std::string_view& text, char c) {
+    if (text.empty() || text.front() != c)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+std::optional<std::int64_t> ParseUtcDate(std::string_view text) {
+    const auto year = TakeNumber(text, 4);
+    const bool dash1 = TakeChar(text, '-');
+    const auto month = TakeNumber(text, 2);
+    const bool dash2 = TakeChar(text, '-');
+    const auto day = TakeNumber(text, 2);
+    if (!year || !dash1 || !month || !dash2 || !day || *year < 1970)
+        return std::nullopt;
+    const chrono::year_month_day date{chrono::year{*year}, chrono::month{unsigned(*month)},
+                                      chrono::day{unsigned(*day)}};
+    if (!date.ok())
+        return std::nullopt;
+    std::int64_t seconds = 0;
+    if (TakeChar(text, 'T') || TakeChar(text, ' ')) {
+        const auto hours = TakeNumber(text, 2);
+        const bool colon1 = TakeChar(text, ':');
+        const auto minutes = TakeNumber(text, 2);
+        const bool colon2 = TakeChar(text, ':');
+        const auto secs = TakeNumber(text, 2);
+        if (!hours || !colon1 || !minutes || !colon2 || !secs || *hours > 23 || *minutes > 59 ||
+            *secs > 59)
+            return std::nullopt;
+        seconds = *hours * 3600 + *minutes * 60 + *secs;
+    }
+    TakeChar(text, 'Z');
+    if (!text.empty())
+        return std::nullopt;
+    return chrono::sys_days{date}.time_since_epoch().count() * std::int64_t{86400} + seconds;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseEpochSeconds(std::string_view text) {
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kLatestGivenTime)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> ParseGivenTime(std::string_view text) {
+    if (TakeChar(text, '@'))
+        return ParseEpochSeconds(text);
+    if (text.find('-') != std::string_view::npos)
+        return ParseUtcDate(text);
+    return ParseEpochSeconds(text);
+}
+
 }  // namespace pbo

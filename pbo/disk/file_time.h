@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace pbo {
@@ -25,5 +27,17 @@ std::filesystem::file_time_type FileTimeFromStamp(std::int32_t stamp);
 
 // "YYYY-MM-DD HH:MM:SS", in UTC.
 std::string FormatStampUtc(std::int32_t stamp);
+
+// A time given on the command line (--mtime), as seconds since 1970 UTC: "N" or
+// "@N", whole seconds since 1970-01-01 00:00:00 UTC; or a date in UTC,
+// "YYYY-MM-DD" (its midnight) or "YYYY-MM-DDTHH:MM:SS" ("T" or a space between,
+// as list shows times; a trailing "Z" taken too). From 1970 to the end of 9999;
+// nothing for any other text, so that a typing slip is refused, never read as
+// another time.
+std::optional<std::int64_t> ParseGivenTime(std::string_view text);
+
+// SOURCE_DATE_EPOCH as reproducible builds define it: decimal digits only, whole
+// seconds since 1970 UTC, up to the end of 9999; nothing for any other text.
+std::optional<std::int64_t> ParseEpochSeconds(std::string_view text);
 
 }  // namespace pbo

@@ -61,6 +61,53 @@ TEST_F(PatchBuildCommandTest, WritesTheNewPatcherTheSameEachTime) {
     EXPECT_TRUE(ReadFile(dir_ / "out.exe") == first) << "building twice gives another file";
 }
 
+// The patch's time: --mtime in any of pack's forms, else SOURCE_DATE_EPOCH, else
+// the template's; one out of a patch's range is refused naming how it was given.
+TEST_F(PatchBuildCommandTest, TakesItsTimeFromMtimeElseSourceDateEpoch) {
+    const auto patchTime = [&] {
+        std::string error;
+        const Bytes image = ReadFile(dir_ / "out.exe");
+        const auto headers = pe::ReadImageHeaders(image, error);
+        const auto resources = headers ? pe::ReadResources(*headers, error) : std::nullopt;
+        EXPECT_TRUE(resources) << error;
+        for (const pe::Resource& r : resources ? *resources : std::vector<pe::Resource>{})
+            if (r.name == pe::ResourceId::Name("TIME"))
+                return std::string(r.data.begin(), r.data.end());
+        return std::string();
+    };
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> env;
+        const char* time;
+    } cases[] = {
+        {{"--mtime", "2020-01-01"}, {}, "1577836800\n"},
+        {{"--mtime", "@1400000000"}, {"SOURCE_DATE_EPOCH=1500000000"}, "1400000000\n"},
+        {{}, {"SOURCE_DATE_EPOCH=1500000000"}, "1500000000\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"patch", "build"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        for (const char* operand : {"m.txt", "files", "template.exe", "out.exe"})
+            args.push_back((dir_ / operand).string());
+        RunSetup setup;
+        setup.env = c.env;
+        const ToolRun run = RunTool(args, setup);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(patchTime(), c.time);
+    }
+    fs::remove(dir_ / "out.exe");
+    const ToolRun early = Build({"--mtime", "1975-01-01"});
+    EXPECT_EQ(early.exitCode, 2);
+    EXPECT_NE(early.err.find("pbo: --mtime 1975-01-01: the patch's time is whole seconds"),
+              std::string::npos)
+        << early.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.exe"));
+    const ToolRun make = RunTool(
+        {"patch", "make", "--mtime", "2020-01-01", dir_.path().string(), dir_.path().string()});
+    EXPECT_EQ(make.exitCode, 2);
+    EXPECT_NE(make.err.find("--mtime are patch build's"), std::string::npos) << make.err;
+}
+
 TEST_F(PatchBuildCommandTest, RefusesABrokenRuleNamingTheFileAndWritesNothing) {
     const struct {
         const char* what;
