@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Usage: bench-console.sh [PBO_EXE...]
+# Usage: [RUNS=N] bench-console.sh [PBO_EXE...]
 # Benchmark, not a test. Times `pbo list` of an archive of 10,000 entries under
 # Wine for each PBO_EXE given (by default build/win64/pbo/pbo.exe): into a file,
 # into NUL, and into a console (a pseudo-terminal, through script(1), on which
-# Wine gives the program a console), each the best of three runs. The cost of
+# Wine gives the program a console), each the best of RUNS runs (3; a build that
+# writes a character a call takes minutes a run on the console). The cost of
 # starting cmd (for NUL) and of an empty run is printed beside them, to subtract.
 # Goal: NUL and the console within a second or so of the file.
 set -euo pipefail
@@ -23,10 +24,10 @@ if [[ ! -f many.pbo ]]; then
     "$wine" "${programs[0]}" pack -q many many.pbo </dev/null >/dev/null 2>&1
 fi
 
-# best_of COMMAND...: the shortest of three runs, in seconds.
+# best_of COMMAND...: the shortest of RUNS runs, in seconds.
 best_of() {
     local best="" start end took
-    for _ in 1 2 3; do
+    for _ in $(seq 1 "${RUNS:-3}"); do
         start=$(date +%s.%N)
         "$@" </dev/null >/dev/null 2>&1 || true
         end=$(date +%s.%N)
@@ -42,7 +43,7 @@ into_console() { script -qec "$wine $1 list many.pbo" /dev/null; }
 empty_cmd() { "$wine" cmd /c exit; }
 empty_run() { "$wine" "$1" --version >/dev/null; }
 
-echo "pbo list of 10,000 entries under Wine (best of 3)"
+echo "pbo list of 10,000 entries under Wine (best of ${RUNS:-3})"
 for exe in "${programs[@]}"; do
     echo "$exe"
     echo "  file    $(best_of into_file "$exe")   (an empty run: $(best_of empty_run "$exe"))"
