@@ -14,9 +14,12 @@ source "$root/tools/wine-env.sh"
 "$root/tools/wine-prefix.sh" start
 wine=/usr/lib/wine/wine64
 work="$root/build/bench-console"
+programs=()
+for exe in "${@:-$root/build/win64/pbo/pbo.exe}"; do
+    [[ -f "$exe" ]] || { echo "bench-console.sh: no program $exe" >&2; exit 2; }
+    programs+=("$(realpath "$exe")")
+done
 mkdir -p "$work" && cd "$work"
-programs=("$@")
-((${#programs[@]})) || programs=("$root/build/win64/pbo/pbo.exe")
 
 if [[ ! -f many.pbo ]]; then
     rm -rf many && mkdir many

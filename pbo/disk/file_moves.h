@@ -19,4 +19,11 @@ void RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Removes the file at `path` (a link: the link itself).
 void RemoveFile(const std::filesystem::path& path, std::error_code& ec);
 
+#ifdef _WIN32
+// The cause of a failed rename onto `target` (a GetLastError value): Windows says
+// only "access denied" when another process holds the file being replaced, and
+// that is told apart here (ERROR_SHARING_VIOLATION), so the message names it.
+unsigned long ReplaceError(unsigned long error, const std::filesystem::path& target);
+#endif
+
 }  // namespace pbo

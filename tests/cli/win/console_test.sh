@@ -103,6 +103,12 @@ if [ -n "${PBO_HOLD_FILE:-}" ]; then
     run add --base src names.pbo src/a.txt
     [ $code -eq 2 ] && grep -q "a.txt: $in_use" err.txt || fail "add of a held source file exited $code"
     release
+
+    win unpack names.pbo out || fail "unpack"
+    hold alone 'out/ünï cödé.txt'
+    run unpack --force names.pbo out
+    [ $code -eq 2 ] && grep -q "ünï cödé.txt: .*$in_use" err.txt || fail "unpack over a held file exited $code"
+    release
     cmp -s names.pbo kept.pbo || fail "a refused add changed the archive"
 else
     echo "note: PBO_HOLD_FILE is not set; the cases of a file held by another program were not run"
