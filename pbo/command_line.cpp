@@ -4,13 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string_view>
 
 #include "archive/ordered_jobs.h"
+#include "commands/archive_operands.h"
 #include "core/archive_format.h"
+#include "core/ascii_case.h"
 #include "core/entry_name.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
@@ -18,6 +22,8 @@
 namespace pbo {
 
 namespace {
+
+using core::EqualsIgnoringCase;
 
 using Operands = std::vector<std::string>;
 // Runs one command on its operands; the process exit code.
@@ -45,26 +51,88 @@ std::string DefaultUnpackFolder(const std::string& archive) {
     return Utf8FromPath(name.stem());
 }
 
+// The archives the operands name, read one after the other; a pattern that
+// matches nothing is a usage error, the others read all the same.
+int RunOnArchives(int (&run)(const std::vector<std::string>&, const Options&), const Operands& ops,
+                  const Options& options) {
+    bool unmatched = false;
+    const auto archives = ExpandOperands(ops, MatchKind::Files, unmatched);
+    const int code = archives.empty() ? kExitOk : run(archives, options);
+    return unmatched ? std::max<int>(code, kExitFailure) : code;
+}
+
+// The first operand is an archive; of the others, those that end in ".pbo" are
+// archives too and the rest the entries to list. Archives are read as
+// RunOnArchives reads them.
 int RunList(const Operands& ops, const Options& options) {
-    return ListArchives(ExpandArchiveOperands(ops), options);
+    Operands archives{ops[0]}, patterns;
+    for (std::size_t i = 1; i < ops.size(); ++i) {
+        const std::string_view op = ops[i];
+        const bool archive = op.size() >= 4 && EqualsIgnoringCase(op.substr(op.size() - 4), ".pbo");
+        (archive ? archives : patterns).push_back(ops[i]);
+    }
+    bool unmatched = false;
+    const auto expanded = ExpandOperands(archives, MatchKind::Files, unmatched);
+    const int code = expanded.empty() ? kExitOk : ListArchives(expanded, patterns, options);
+    return unmatched ? std::max<int>(code, kExitFailure) : code;
 }
 int RunInfo(const Operands& ops, const Options& options) {
-    return InfoArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(InfoArchives, ops, options);
 }
 int RunVerify(const Operands& ops, const Options& options) {
-    return VerifyArchives(ExpandArchiveOperands(ops), options);
+    return RunOnArchives(VerifyArchives, ops, options);
 }
+
+// An ARCHIVE with wildcards: each archive it matches into a folder of its own
+// name under DIR (default: the current folder), as each alone would unpack
+// without a DIR, one match or many, so that what lands where does not depend on
+// how many match. Two archives that would share a folder are refused first.
+int UnpackEach(const std::string& pattern, const std::vector<std::string>& archives,
+               const std::string& folder, const Operands& selection, const Options& options) {
+    if (archives.empty()) {
+        ReportNoMatch(pattern);
+        return kExitFailure;
+    }
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> archiveOfFolder;
+    for (const auto& archive : archives) {
+        const std::string name = DefaultUnpackFolder(archive);
+        folders.push_back(folder.empty() ? name
+                                         : Utf8FromPath(PathFromUtf8(folder) / PathFromUtf8(name)));
+        const auto [other, fresh] = archiveOfFolder.emplace(CaseFoldedName(name), archive);
+        if (!fresh) {
+            ReportError(PathFromUtf8(folders.back()), "both " + other->second + " and " + archive +
+                                                          " would unpack into it; nothing written");
+            return kExitFailure;
+        }
+    }
+    int worst = kExitOk;
+    for (std::size_t i = 0; i < archives.size() && worst != kExitInterrupted; ++i)
+        worst = std::max(worst, UnpackArchive(archives[i], folders[i], selection, options));
+    return worst;
+}
+
 int RunUnpack(const Operands& ops, const Options& options) {
     if (ops.size() == 1 && IsStandardStream(ops[0]))
         return UsageError("unpack from standard input needs a folder to unpack into", "unpack");
-    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]),
-                         {ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()}, options);
+    const Operands selection{ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()};
+    if (const auto named = FilesOfOperand(ops[0], MatchKind::Files); named.expanded)
+        return UnpackEach(ops[0], named.files, ops.size() > 1 ? ops[1] : "", selection, options);
+    return UnpackArchive(ops[0], ops.size() > 1 ? ops[1] : DefaultUnpackFolder(ops[0]), selection,
+                         options);
 }
 int RunDiff(const Operands& ops, const Options& options) {
-    return DiffArchives(ops[0], ops[1], options);
+    std::string before;
+    std::string after;
+    if (!OneArchive(ops[0], "diff", before) || !OneArchive(ops[1], "diff", after))
+        return kExitFailure;
+    return DiffArchives(before, after, options);
 }
 int RunCat(const Operands& ops, const Options& options) {
-    return CatEntry(ops[0], ops[1], options);
+    std::string archive;
+    if (!OneArchive(ops[0], "cat", archive))
+        return kExitFailure;
+    return CatEntry(archive, ops[1], options);
 }
 // Without ARCHIVE, DIR.pbo beside DIR, named once written since the user did not.
 int RunPack(const Operands& ops, const Options& options) {
@@ -87,10 +155,21 @@ int RunAdd(const Operands& ops, const Options& options) {
     if (!options.entryName.empty() && ops.size() != 2)
         return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1),
                           "add");
-    return AddToArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "add", archive))
+        return kExitFailure;
+    bool unmatched = false;
+    const auto files =
+        ExpandOperands({ops.begin() + 1, ops.end()}, MatchKind::FilesAndFolders, unmatched);
+    if (unmatched)
+        return kExitFailure;
+    return AddToArchive(archive, files, options);
 }
 int RunRemove(const Operands& ops, const Options& options) {
-    return RemoveFromArchive(ops[0], {ops.begin() + 1, ops.end()}, options);
+    std::string archive;
+    if (!OneArchive(ops[0], "rm", archive))
+        return kExitFailure;
+    return RemoveFromArchive(archive, {ops.begin() + 1, ops.end()}, options);
 }
 
 int RunPatch(const Operands& ops, const Options& options) {
@@ -126,21 +205,28 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     {"list", 1, kAny,
-     "pbo list [--json | --porcelain] ARCHIVE...\n"
+     "pbo list [--json | --porcelain] ARCHIVE... [NAME_OR_PATTERN...]\n"
      "  One line per entry: name, method, size, packed size, time (UTC), with a\n"
-     "  header row and totals. --porcelain: tab-separated, no header or totals;\n"
-     "  --json: one array of archives. Control bytes in names are shown as \\xNN.\n",
+     "  header row and totals. With NAMEs or PATTERNs (operands after the first\n"
+     "  that do not end in .pbo), only the entries they select, as rm takes\n"
+     "  them; one that selects nothing is an error (exit 2). --porcelain:\n"
+     "  tab-separated, no header or totals; --json: one array of archives, each\n"
+     "  field as it stands (methodField \"0x43707273\", time stamps, the block's\n"
+     "  offset). Control bytes in names are shown as \\xNN.\n",
      RunList},
     {"info", 1, kAny,
-     "pbo info ARCHIVE...\n"
+     "pbo info [--json] ARCHIVE...\n"
      "  The product block (the optional 46 bytes before the entry list) and the\n"
-     "  header's totals.\n",
+     "  header's totals; --json: each field as it stands.\n",
      RunInfo},
     {"verify", 1, kAny,
-     "pbo verify [--jobs N] ARCHIVE...\n"
-     "  Expands every entry and tests every checksum and data size; reports\n"
-     "  entries whose names cannot be files. N threads expand (default: one per\n"
-     "  processor); what is reported is the same for any N.\n",
+     "pbo verify [--json] [--jobs N] ARCHIVE...\n"
+     "  Expands every entry and tests every checksum and data size (a data size\n"
+     "  field that does not match its block is damage, in every command that\n"
+     "  reads blocks); reports entries whose names cannot be files. N threads\n"
+     "  expand (default: one per processor); what is reported is the same for\n"
+     "  any N. --json: each entry's fields, where its block was found and what\n"
+     "  was wrong with it.\n",
      RunVerify},
     {"unpack", 1, kAny,
      "pbo unpack [--force | --keep] [--keep-damaged] [--jobs N]\n"
@@ -152,19 +238,22 @@ constexpr CommandRow kCommands[] = {
      "  replaces them, --keep leaves them and skips their entries; a file where a\n"
      "  folder must go is one of them. The archive being read is never written\n"
      "  over, by any name that reaches it (nothing written, exit 2; --keep skips\n"
-     "  such entries). A damaged entry is never written under its\n"
-     "  name: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
+     "  such entries). A damaged entry (a failed checksum, a block cut short or\n"
+     "  not matching its data size field) is never written under its name, exit\n"
+     "  1: --keep-damaged keeps it as NAME.damaged. Two entries of one name:\n"
      "  exit 1; a file and a folder of one name: nothing written (exit 2);\n"
      "  --force lets the later win. A product block goes to\n"
      "  DIR/.pbo-product-block, which pack reads back; a root entry of that name\n"
      "  or .pboignore is written as .pbo-entry-NAME, which pack takes back.\n"
-     "  N threads expand (default: one per processor).\n",
+     "  N threads expand (default: one per processor). An ARCHIVE with * or ?\n"
+     "  (Windows) unpacks each archive it matches into DIR\\<its name>.\n",
      RunUnpack},
     {"diff", 2, 2,
-     "pbo diff ARCHIVE1 ARCHIVE2\n"
+     "pbo diff [--json] ARCHIVE1 ARCHIVE2\n"
      "  The entries added (+), removed (-) and changed (M) from ARCHIVE1 to\n"
-     "  ARCHIVE2, by name and by content, whatever their methods; exits 1 when\n"
-     "  there are any.\n",
+     "  ARCHIVE2, by name and by content, whatever their methods, and a product\n"
+     "  block added, removed or changed (naming the parts that differ); exits 1\n"
+     "  when there are any. --json: with each side's fields.\n",
      RunDiff},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
@@ -177,14 +266,22 @@ constexpr CommandRow kCommands[] = {
      "  \".\" is the current folder by its name; a drive's root gives no name and\n"
      "  is refused), every file compressed (--plain: stored; --auto: stored\n"
      "  where compressing would not make it smaller). An existing ARCHIVE\n"
-     "  is kept as ARCHIVE.bak unless --no-backup; a pipe or a character device\n"
+     "  is kept as ARCHIVE.bak unless --no-backup; through a link, the file it\n"
+     "  reaches is written and the link stays; a pipe or a character device\n"
      "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
-     "  DIR/.pboignore leave out what they match. In patterns * stays within a\n"
-     "  folder name, ** crosses folders (\"**/*.bak\" takes in the top level too),\n"
-     "  ? is one character; a pattern without \"/\" or \"\\\" matches a name at any\n"
-     "  depth, one ending in \"/\" folders only (\"sub/\", \".git/\"), and a folder\n"
-     "  left out takes all it holds. --dry-run lists what would be packed.\n"
+     "  DIR/.pboignore leave out what they match, as in .gitignore: * stays\n"
+     "  within a folder name, ** as a whole part crosses folders (\"**/*.bak\"\n"
+     "  takes in the top level too), ? is one character; a pattern without \"/\"\n"
+     "  or \"\\\" matches a name at any depth, one with it from DIR's top (\"/sub\"\n"
+     "  is the top's sub alone), one ending in \"/\" folders only (\"sub/\"), and a\n"
+     "  folder left out takes all it holds. The last rule that matches decides\n"
+     "  (the --excludes come after the lines); \"!PATTERN\" brings back what an\n"
+     "  earlier rule left out, but nothing under a folder left out. Lines that\n"
+     "  are blank or start with \"#\" are skipped. --dry-run lists what would be\n"
+     "  packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
+     "  More than 9999 files, the most every copy of the codec library unpacks,\n"
+     "  are warned about.\n"
      "  N threads read and encode (default: one per processor); the archive is\n"
      "  the same for any N. --mtime TIME (else SOURCE_DATE_EPOCH, seconds since\n"
      "  1970): a file time later than TIME is written as TIME, as reproducible\n"
@@ -195,21 +292,28 @@ constexpr CommandRow kCommands[] = {
      RunPack},
     {"add", 2, kAny,
      "pbo add [--plain | --auto] [--base DIR | --as NAME] [--exclude PATTERN]...\n"
-     "        [--dry-run] [--no-backup] [--mtime TIME] [--jobs N]\n"
-     "        ARCHIVE FILE_OR_DIR...\n"
+     "        [--product-block FILE] [--dry-run] [--no-backup] [--mtime TIME]\n"
+     "        [--jobs N] ARCHIVE FILE_OR_DIR...\n"
      "  Puts files into ARCHIVE, packed as pack packs them; a folder gives all it\n"
-     "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude). An\n"
+     "  holds, taken in as pack takes a folder in (DIR/.pboignore, --exclude); a\n"
+     "  file or folder named that pack would leave out is refused (exit 2). An\n"
      "  entry's name is the file's path from DIR (default: the current folder), or\n"
      "  NAME for the one file given. A file replaces the entry of its name in its\n"
-     "  place; a new entry goes where pack would put it when the archive's entries\n"
-     "  are in pack's order, else after the last. The other entries are copied as\n"
-     "  they stand, so the result is the archive pack makes of the same files where\n"
-     "  the order allows. A damaged archive is not edited (exit 1). The archive is\n"
-     "  kept as ARCHIVE.bak unless --no-backup; its permission bits are kept, and\n"
-     "  an archive reached through a link is edited where it stands. Each entry\n"
+     "  place (on Windows also one whose name differs only in letter case, named\n"
+     "  with it; on Linux that is warned about); a new entry goes where pack would\n"
+     "  put it when the archive's entries are in pack's order, else after the last.\n"
+     "  The other entries are copied as they stand, so the result is the archive\n"
+     "  pack makes of the same files where the order allows. A missing ARCHIVE is\n"
+     "  created as pack would make it (its product block from FILE, else from\n"
+     "  DIR/.pbo-product-block). A damaged archive is not edited (exit 1), but one\n"
+     "  whose only fault is entries of one name is: a file of that name replaces\n"
+     "  them all with one. The archive is kept as ARCHIVE.bak unless --no-backup;\n"
+     "  its permission bits (on Linux its owner and group where allowed) are kept,\n"
+     "  and an archive reached through a link is edited where it stands. Each entry\n"
      "  added or replaced is named on stderr; --dry-run lists them and writes\n"
-     "  nothing. --mtime and SOURCE_DATE_EPOCH hold the times of the files added\n"
-     "  as pack holds them.\n",
+     "  nothing. More than 9999 entries, the most every copy of the codec library\n"
+     "  unpacks, are warned about (by pack too). --mtime and SOURCE_DATE_EPOCH\n"
+     "  hold the times of the files added as pack holds them.\n",
      RunAdd},
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
@@ -218,10 +322,12 @@ constexpr CommandRow kCommands[] = {
      "  not \"weapons\\config.cpp\"), else the folder of that path from the top\n"
      "  and all under it; a PATTERN (*, ?) matches as unpack's do, at any depth.\n"
      "  Letter case is ignored. One that matches nothing is an error and nothing\n"
-     "  is written; a damaged archive is not edited (exit 1). Each entry removed\n"
-     "  is named on stderr, --dry-run lists them and writes nothing; removing\n"
-     "  every entry is warned about. The archive is kept as ARCHIVE.bak unless\n"
-     "  --no-backup, its permission bits and a link to it as add keeps them.\n",
+     "  is written; a damaged archive is not edited (exit 1), except one whose\n"
+     "  only fault is entries of one name: a NAME takes every entry of that name.\n"
+     "  Each entry removed is named on stderr, --dry-run lists them and writes\n"
+     "  nothing; removing every entry is warned about. The archive is kept as\n"
+     "  ARCHIVE.bak unless --no-backup, its permission bits and a link to it as\n"
+     "  add keeps them.\n",
      RunRemove},
     {"patch", 3, 5,
      "pbo patch make [--out DIR] OLD NEW\n"
@@ -266,12 +372,16 @@ constexpr const char* kGeneralUsage =
     "  --progress       a progress bar even when stderr is not a terminal\n"
     "  -h, --help       this text; with a command, that command's usage\n"
     "  --version        the tool's version\n"
-    "  --               ends the options\n";
+    "  --               ends the options\n"
+    "On Windows the tool expands * and ? in archive operands and add's files\n"
+    "itself (a pattern of several archives is refused where one is read), and\n"
+    "paths may be longer than 260 characters.\n";
 
 constexpr const char* kExitCodes =
-    "Exit status: 0 success; 1 damaged archive, failed checksum, entries of one\n"
-    "name, or entries left out of an unpack; 2 usage error (a --mtime or\n"
-    "SOURCE_DATE_EPOCH that is not a time among them), a file that cannot be\n"
+    "Exit status: 0 success; 1 damaged archive, failed checksum, a data size\n"
+    "field that does not match its block, entries of one name, or entries left\n"
+    "out of an unpack; 2 usage error (a --mtime or SOURCE_DATE_EPOCH that is not\n"
+    "a time, a wildcard that matches no file among them), a file that cannot be\n"
     "read, written or packed, or files in the way of an unpack; 130 interrupted;\n"
     "141 the reader of the output went away (as `| head`), nothing said.\n";
 
@@ -393,7 +503,11 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--quiet", "-q", false, {}, SetProgress<ProgressMode::Off>},
         {"--verbose", "-v", false, {}, SetFlag<&Options::verbose>},
         {"--progress", nullptr, false, {}, SetProgress<ProgressMode::Forced>},
-        {"--json", nullptr, false, {"list"}, SetListFormat<ListFormat::Json>},
+        {"--json",
+         nullptr,
+         false,
+         {"list", "info", "verify", "diff"},
+         SetListFormat<ListFormat::Json>},
         {"--porcelain", nullptr, false, {"list"}, SetListFormat<ListFormat::Porcelain>},
         {"--force", nullptr, false, {"unpack"}, SetFlag<&Options::force>},
         {"--keep", nullptr, false, {"unpack"}, SetFlag<&Options::keep>},
@@ -403,7 +517,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--dry-run", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::dryRun>},
         {"--no-backup", nullptr, false, {"pack", "add", "rm"}, SetFlag<&Options::noBackup>},
         {"--exclude", nullptr, true, {"pack", "add"}, AddExclude},
-        {"--product-block", nullptr, true, {"pack"}, SetText<&Options::productBlock>},
+        {"--product-block", nullptr, true, {"pack", "add"}, SetText<&Options::productBlock>},
         {"--mtime", nullptr, true, {"pack", "add", "patch"}, SetLatestTime},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
         {"--as", nullptr, true, {"add"}, SetEntryName},
@@ -461,7 +575,7 @@ std::string TakeSourceDateEpoch(Options& options) {
 int RunDroppedItem(const std::string& item, const Options& options) {
     const std::filesystem::path path = PathFromUtf8(item);
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(SystemPath(path), ec);
     if (std::filesystem::is_directory(status))
         return RunPack({item}, options);
     if (std::filesystem::is_regular_file(status) &&
@@ -493,7 +607,8 @@ bool AreDroppedItems(const std::vector<std::string>& words) {
         return false;
     return std::all_of(words.begin(), words.end(), [](const std::string& word) {
         std::error_code ec;
-        return !word.empty() && word[0] != '-' && std::filesystem::exists(PathFromUtf8(word), ec);
+        return !word.empty() && word[0] != '-' &&
+               std::filesystem::exists(SystemPath(PathFromUtf8(word)), ec);
     });
 }
 
@@ -502,7 +617,7 @@ int RunDroppedItems(const std::vector<std::string>& items) {
     options.jobs = DefaultJobCount();
     const bool packs = std::any_of(items.begin(), items.end(), [](const std::string& item) {
         std::error_code ec;
-        return std::filesystem::is_directory(PathFromUtf8(item), ec);
+        return std::filesystem::is_directory(SystemPath(PathFromUtf8(item)), ec);
     });
     if (packs) {
         if (const std::string refused = TakeSourceDateEpoch(options); !refused.empty()) {

@@ -21,6 +21,11 @@ inline constexpr std::string_view kProductMark = "Resistance";
 inline constexpr std::size_t kMaxNameLength = 255;
 inline constexpr std::size_t kRecordFieldsSize = 20;  // five 32-bit fields after the name
 inline constexpr std::size_t kEndRecordSize = 1 + kRecordFieldsSize;
+// The most entries every copy of the library unpacks: its entry table was made
+// with 10,000 slots, the end record taking the one after the last entry. This
+// reader has no such table, but copies built to it stop short of a longer
+// archive, so packers warn past it.
+inline constexpr std::size_t kMaxUnpackedEntries = 9999;
 // The largest content or data size a record's signed 32-bit field holds (2 GiB - 1).
 inline constexpr std::uint64_t kLargestEntrySize = 0x7FFFFFFF;
 

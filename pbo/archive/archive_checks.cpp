@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "archive/read_ahead.h"
 #include "core/entry_data.h"
 #include "disk/native_names.h"
+#include "terminal/progress_bar.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -99,6 +101,33 @@ std::vector<std::string> DataSizeProblems(const core::Header& header, std::size_
     if (imageSize - offset > kToleratedTail)
         problems.push_back(LeftoverText(imageSize - static_cast<std::size_t>(offset)));
     return problems;
+}
+
+std::vector<std::string> HeaderSizeProblems(std::span<const std::uint8_t> image,
+                                            const core::Header& header, std::size_t firstBlock,
+                                            unsigned jobs) {
+    std::vector<std::string> problems = DataSizeProblems(header, image.size());
+    std::uint64_t end = header.dataStart;
+    for (const auto& e : header.entries)
+        end += core::ClaimedBlockSize(e).value_or(0);
+    if (problems.empty() && end == image.size())
+        return problems;
+    std::vector<std::string> misplaced;
+    ProgressBar noBar(0, ProgressMode::Off);
+    ReadBlocksInOrder(
+        image, header.entries, firstBlock, jobs, ReadOptions{}, noBar,
+        [&](std::size_t i, const ReadBlock& block) {
+            const core::EntryRecord& entry = header.entries[i];
+            if (block.result.status != core::EntryStatus::Ok)
+                return false;  // damage of another kind: the sums tell it
+            if (const std::string problem = BlockSizeProblem(entry, block.end - block.start);
+                block.expanded && !problem.empty())
+                misplaced.push_back(EscapedName(entry.name) + ": " + problem);
+            return true;
+        });
+    // The cause first, then what the sums say.
+    misplaced.insert(misplaced.end(), problems.begin(), problems.end());
+    return misplaced;
 }
 
 std::string EntryNames::key(std::string_view name) const {

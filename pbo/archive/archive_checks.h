@@ -42,6 +42,17 @@ std::string NotAnArchiveReason(std::span<const std::uint8_t> image, const core::
 // than a tolerated tail. Each text names what it is about.
 std::vector<std::string> DataSizeProblems(const core::Header& header, std::size_t imageSize);
 
+// What the data sizes say, for the commands that otherwise read the header only
+// (list, info), told as verify tells it. A header whose sizes place the last block
+// exactly at the file's end is taken at its word. Otherwise (a few bytes left
+// over, data past the end, more than a tail) one data size may be wrong within
+// the file, moving every block after it: the blocks are read, and each compressed
+// one that does not end where its data size says is named first, then what
+// DataSizeProblems says.
+std::vector<std::string> HeaderSizeProblems(std::span<const std::uint8_t> image,
+                                            const core::Header& header, std::size_t firstBlock,
+                                            unsigned jobs);
+
 // The entries of an archive by name: the one lookup behind entries of one name and
 // files that stand where other entries need a folder of their name.
 class EntryNames {

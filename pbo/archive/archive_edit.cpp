@@ -1,11 +1,14 @@
 #include "archive/archive_edit.h"
 
+#include <map>
+
 #include "archive/archive_output.h"
 #include "archive/pack_rules.h"
 #include "archive/parallel_pack.h"
 #include "archive/verified_archive.h"
 #include "core/archive_writer.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"
@@ -18,8 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The archive an edit starts from: its header, product block and the data blocks
+// of its entries (an archive the edit creates has none).
+struct EditSource {
+    const core::Header& header;
+    std::span<const std::uint8_t> productBlock;
+    std::function<std::span<const std::uint8_t>(std::size_t)> block;
+};
+
 // Writes the edited archive into `temporary`, closed when this returns kExitOk.
-int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& entries,
+int WriteEdited(const EditSource& source, const std::vector<EditedEntry>& entries,
                 const fs::path& archive, TemporaryArchive& temporary,
                 const EditSettings& settings) {
     // The records in the edited order, the files to pack in that order, and where
@@ -31,7 +42,7 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
     std::uint64_t total = 0;
     for (const EditedEntry& e : entries) {
         if (e.kept != EditedEntry::kNew) {
-            records.push_back(source.header().entries[e.kept]);
+            records.push_back(source.header.entries[e.kept]);
             sources.push_back(archive);
             continue;
         }
@@ -42,7 +53,7 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
         sources.push_back(e.file.path);
         total += e.file.size;
     }
-    const auto productBlock = source.productBlock();
+    const auto productBlock = source.productBlock;
     const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
         return kExitFailure;
@@ -89,15 +100,19 @@ int WriteEdited(const VerifiedArchive& source, const std::vector<EditedEntry>& e
     return kExitOk;
 }
 
-// The file an edit replaces: what a link reaches, so that the archive is edited
-// in its own folder and the link stays a link (a rename over the name given would
-// put a file in its place).
-fs::path EditedFile(const fs::path& given) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(given, ec)))
-        return given;
-    const fs::path target = fs::canonical(given, ec);
-    return ec ? given : target;
+// Warns of the names the edited archive still holds more than one entry of (an
+// archive that had them before, and an edit that did not touch them).
+void WarnOfSameNames(const core::Header& header, const std::vector<EditedEntry>& entries,
+                     const fs::path& archive) {
+    std::map<std::string, std::size_t> count;
+    for (const EditedEntry& e : entries)
+        ++count[e.kept == EditedEntry::kNew ? e.file.name : header.entries[e.kept].name];
+    for (const auto& [name, n] : count)
+        if (n > 1)
+            ReportWarning(archive, "still holds " + std::to_string(n) + " entries named " +
+                                       EscapedName(name) +
+                                       " (pbo rm removes them all; pbo add of a file of "
+                                       "that name makes them one)");
 }
 
 }  // namespace
@@ -108,20 +123,48 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
         ReportError("standard input", "an archive is edited in its file; give its name, not \"-\"");
         return kExitFailure;
     }
-    const fs::path archive = EditedFile(PathFromUtf8(archiveText));
+    const fs::path archive = WrittenFile(PathFromUtf8(archiveText));
+    if (!IsWritable(PathFromUtf8(archiveText), archive))
+        return kExitFailure;
+    std::error_code ec;
+    const bool creating = settings.createMissing && !fs::exists(fs::symlink_status(archive, ec));
+    if (!creating && !settings.productBlockFile.empty()) {
+        ReportError(archive,
+                    "has its product block already; --product-block gives one to an "
+                    "archive add creates");
+        return kExitFailure;
+    }
     TemporaryArchive temporary(archive);
-    temporary.keepPermissionsOf(archive);
+    if (!creating)
+        temporary.keepPermissionsOf(archive);
     // The archive is let go before it is replaced: Windows renames no mapped file.
     {
-        VerifiedArchive source;
-        if (const int code = source.open(archive, settings.jobs, settings.progress);
-            code != kExitOk)
+        VerifiedArchive verified;
+        core::Header empty;
+        std::vector<std::uint8_t> newProductBlock;
+        if (creating) {
+            if (!LoadProductBlock(settings.productBlockFolder, settings.productBlockFile,
+                                  newProductBlock))
+                return kExitFailure;
+        } else if (const int code =
+                       verified.open(archive, settings.jobs, settings.progress, SameNames::Allow);
+                   code != kExitOk) {
             return code;
+        }
+        const EditSource source =
+            creating ? EditSource{empty, newProductBlock, {}}
+                     : EditSource{verified.header(), verified.productBlock(),
+                                  [&](std::size_t i) { return verified.block(i); }};
         std::vector<EditedEntry> entries;
-        if (const int code = plan(source.header(), entries); code != kExitOk)
+        if (const int code = plan(source.header, entries); code != kExitOk)
             return code;
-        if (settings.dryRun)
+        WarnOfSameNames(source.header, entries, archive);
+        WarnIfPastEntryLimit(entries.size(), archive);
+        if (settings.dryRun) {
+            if (creating)
+                ReportChange(archive, "would be created: there is no archive of that name");
             return kExitOk;
+        }
         if (const int code = WriteEdited(source, entries, archive, temporary, settings);
             code != kExitOk)
             return code;
@@ -129,6 +172,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
     if (!InstallArchive(temporary.path(), archive, settings.keepBackup))
         return kExitFailure;
     temporary.committed();
+    if (creating)
+        ReportChange(archive, "created: there was no archive of that name");
     return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 // backup as they were.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,10 +40,18 @@ struct EditSettings {
     ProgressMode progress = ProgressMode::Auto;
     bool keepBackup = true;  // the archive edited is kept as ARCHIVE.bak
     bool dryRun = false;     // checked and planned, nothing written
+    // A missing archive is made (from an empty header), with the product block
+    // pack would give a folder: from productBlockFile, else from
+    // productBlockFolder's .pbo-product-block (pack_rules.h). Without it a missing
+    // archive is an error.
+    bool createMissing = false;
+    std::string productBlockFile;
+    std::filesystem::path productBlockFolder;
 };
 
 // Edits `archive` (not "-") as `plan` says; the exit code. The product block is
-// kept.
+// kept. An archive whose only fault is entries of one name is edited, so that the
+// edit can make it whole; one the edit leaves with such entries is warned about.
 int EditArchive(const std::string& archive, const EditSettings& settings, const EditPlan& plan);
 
 }  // namespace pbo

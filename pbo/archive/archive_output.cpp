@@ -1,29 +1,88 @@
 #include "archive/archive_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
 #include "disk/file_moves.h"
+#include "disk/folder_listing.h"
 #include "disk/native_names.h"
 #include "disk/system_error.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pbo {
 
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-bool SameFileName(const std::string& a, const std::string& b) {
-    return CaseFoldedName(a) == CaseFoldedName(b);
+std::string FileNameKey(const std::string& name) {
+    return CaseFoldedName(name);
 }
 #else
-bool SameFileName(const std::string& a, const std::string& b) {
-    return a == b;
+std::string FileNameKey(const std::string& name) {
+    return name;
 }
 #endif
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    return FileNameKey(a) == FileNameKey(b);
+}
+
+namespace {
+
+// The name as its folder spells it: Windows finds a.pbo by "A.PBO", but a rename to
+// the name given would change how the file is spelt.
+fs::path AsSpeltInItsFolder(const fs::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    const std::string wanted = Utf8FromPath(path.filename());
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        if (SameFileName(Utf8FromPath(name), wanted))
+            return path.parent_path() / name;
+    }
+#endif
+    return path;
+}
+
+}  // namespace
+
+fs::path WrittenFile(const fs::path& given) {
+    // As the system gives up on a loop of links (ELOOP), after 40 of them.
+    constexpr int kMostLinks = 40;
+    fs::path path = given;
+    for (int link = 0; link < kMostLinks; ++link) {
+        std::error_code ec;
+        path = AsSpeltInItsFolder(path);
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return path;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec || target.empty())
+            return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+bool IsWritable(const fs::path& given, const fs::path& written) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(written, ec)))
+        return true;
+    ReportError(given, "is a link that leads to no file (a loop of links); it is left as it is");
+    return false;
+}
 
 namespace {
 
@@ -44,7 +103,7 @@ void RemoveReplaced(const fs::path& path, std::error_code& ec) {
     if (!ec)
         return;
     std::error_code ignored;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::permissions(SystemPath(path), fs::perms::owner_write, fs::perm_options::add, ignored);
     RemoveFile(path, ec);
 }
 
@@ -70,19 +129,27 @@ TemporaryArchive::TemporaryArchive(const fs::path& target)
 
 void TemporaryArchive::keepPermissionsOf(const fs::path& original) {
     std::error_code ec;
-    const auto status = fs::status(original, ec);
+    const auto status = fs::status(SystemPath(original), ec);
     if (!ec)
         permissions_ = status.permissions();
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(original.c_str(), &info) == 0)
+        owner_.emplace(info.st_uid, info.st_gid);
+#endif
 }
 
 void TemporaryArchive::removeAbandoned() const {
     const fs::path folder = path_.has_parent_path() ? path_.parent_path() : fs::path(".");
     const std::string targetName = Utf8FromPath(target_.filename());
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8FromPath(it->path().filename());
-        if (IsOwnTemporaryOf(name, targetName) && RemoveIfAbandoned(it->path()))
-            ReportWarning(it->path(),
+    std::vector<FolderItem> items;
+    ListFolder(folder, items, ec);
+    for (const auto& item : items) {
+        const std::string name = Utf8FromPath(item.name);
+        const fs::path path = path_.has_parent_path() ? folder / item.name : item.name;
+        if (IsOwnTemporaryOf(name, targetName) && RemoveIfAbandoned(path))
+            ReportWarning(path,
                           "removed: an unfinished archive left by a pbo that was "
                           "stopped before it finished");
     }
@@ -98,9 +165,16 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
     // Before any byte of the archive is in it; Windows keeps only the read-only
     // bit, which would stop the rename, so an archive there is left writable.
 #ifndef _WIN32
+    // The owner before the bits: a change of owner clears set-id bits. Refused
+    // changes leave the file this user's, as any file they write.
+    if (owner_) {
+        const int fd = fileno(file_.stream());
+        if (::fchown(fd, owner_->first, owner_->second) != 0)
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), owner_->second));
+    }
     std::error_code ec;
     if (permissions_)
-        fs::permissions(path_, *permissions_, ec);
+        fs::permissions(SystemPath(path_), *permissions_, ec);
     if (ec) {
         ReportError(target_, "cannot set its permissions: " + ReasonFromErrorCode(ec));
         return false;
@@ -119,12 +193,23 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
 
 bool TemporaryArchive::finish(std::span<const std::uint8_t> productBlock,
                               const std::vector<core::EntryRecord>& records,
-                              const std::vector<fs::path>& sources) {
+                              const std::vector<fs::path>& sources, bool hold) {
     const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
     if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, target_))
         return false;
     std::string reason;
-    if (!file_.rewind(reason) || !file_.write(header, reason) || !file_.close(reason)) {
+    if (!file_.rewind(reason) || !file_.write(header, reason)) {
+        ReportError(target_, "cannot write: " + reason);
+        return false;
+    }
+    if (hold) {
+        ClearLibraryError();
+        if (std::fflush(file_.stream()) == 0)
+            return true;
+        ReportError(target_, "cannot write: " + LibraryErrorReason("write error"));
+        return false;
+    }
+    if (!file_.close(reason)) {
         ReportError(target_, "cannot write: " + reason);
         return false;
     }
@@ -138,7 +223,7 @@ TemporaryArchive::~TemporaryArchive() {
     if (file_.isOpen())
         file_.close(ignored);
     std::error_code ec;
-    fs::remove(path_, ec);
+    fs::remove(SystemPath(path_), ec);
 }
 
 bool TemporaryArchive::IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
@@ -163,7 +248,7 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     std::error_code ec;
     fs::path backup = archive;
     backup += ".bak";
-    const bool hadArchive = fs::exists(archive, ec);
+    const bool hadArchive = fs::exists(SystemPath(archive), ec);
     // An older backup is moved aside, not removed, until the archive is in place,
     // so that a failed rename can put everything back.
     fs::path olderBackup;
@@ -175,7 +260,7 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     if (hadArchive && keepBackup) {
         // Only a file is replaced by the backup: a folder (or a pipe, a device) of
         // that name is the user's, and stays where it is.
-        const auto backupStatus = fs::symlink_status(backup, ec);
+        const auto backupStatus = fs::symlink_status(SystemPath(backup), ec);
         if (fs::exists(backupStatus) && !fs::is_regular_file(backupStatus) &&
             !fs::is_symlink(backupStatus))
             return ReportError(backup,

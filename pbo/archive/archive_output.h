@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/archive_format.h"
@@ -16,9 +17,24 @@
 
 namespace pbo {
 
+// The form of a file name that two names of one file in a folder of this system
+// share (letter case folded on Windows, the name itself on Linux).
+std::string FileNameKey(const std::string& name);
+
 // Whether two file names name one file in a folder of this system (letter case
 // ignored on Windows).
 bool SameFileName(const std::string& a, const std::string& b);
+
+// The file that writing an archive to `given` replaces: what a link reaches, its
+// chain followed (also to a target that does not exist yet), so that the archive
+// is written in the target's folder, its .bak beside it, and the link stays a link
+// (a rename over the name given would put a file in its place). On Windows the
+// file keeps its name as its folder spells it, whatever the letter case given.
+std::filesystem::path WrittenFile(const std::filesystem::path& given);
+
+// False, reported naming `given`, when WrittenFile found no end to its links (a
+// loop): a write there would replace a link with a file.
+bool IsWritable(const std::filesystem::path& given, const std::filesystem::path& written);
 
 // Refuses a header that would read back other than written (reported, naming
 // `sources[i]`, the file of record i, or `archive` when the fault is no one
@@ -40,7 +56,9 @@ class TemporaryArchive {
 
     const std::filesystem::path& path() const { return path_; }
     // The archive written takes the permission bits of `original` (the archive an
-    // edit replaces) from its creation on: a private archive stays private.
+    // edit replaces) from its creation on: a private archive stays private. On
+    // Linux it takes its owner and group too, as far as the system lets this user
+    // give them (root: both; others: a group of their own).
     void keepPermissionsOf(const std::filesystem::path& original);
     FileWriter& file() { return file_; }
     void committed() { committed_ = true; }
@@ -56,9 +74,13 @@ class TemporaryArchive {
     // size known, over the first and closes the file; refused as
     // ReadsBackAsWritten refuses it (the final data sizes stand where the mark
     // could also fall), naming `sources[i]` for record i.
+    // With `hold`, the file is left open (and locked) rather than closed, its bytes
+    // flushed, to be read by its name: an archive streamed out from its temporary
+    // file stays its writer's, never taken for one left by a killed run, until it
+    // is removed.
     bool finish(std::span<const std::uint8_t> productBlock,
                 const std::vector<core::EntryRecord>& records,
-                const std::vector<std::filesystem::path>& sources);
+                const std::vector<std::filesystem::path>& sources, bool hold = false);
 
     // True for the temporary files of `target`: "NAME.<hex>.tmp".
     static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);
@@ -72,6 +94,7 @@ class TemporaryArchive {
     FileWriter file_;
     bool committed_ = false;
     std::optional<std::filesystem::perms> permissions_;
+    std::optional<std::pair<unsigned, unsigned>> owner_;  // user and group ids
 };
 
 // Moves the finished archive at `temporary` to `archive`. An existing archive

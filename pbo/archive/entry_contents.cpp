@@ -1,5 +1,7 @@
 #include "archive/entry_contents.h"
 
+#include <algorithm>
+
 #include "archive/archive_checks.h"
 #include "archive/opened_archive.h"
 #include "core/chunked_token_decoder.h"
@@ -9,19 +11,27 @@
 
 namespace pbo {
 
-std::optional<std::vector<EntryContent>> ReadEntryContents(const std::filesystem::path& path,
-                                                           bool keepBytes, int& code) {
+std::optional<ArchiveContents> ReadArchiveContents(const std::filesystem::path& path,
+                                                   bool keepBytes, int& code) {
     OpenedArchive opened;
     code = opened.open(path, ShortHeader::Refuse);
     if (code != kExitOk)
         return std::nullopt;
-    const auto& records = opened.header().entries;
-    core::SpanSource in(opened.image().subspan(opened.reader().position()));
+    ArchiveContents contents;
+    const auto image = opened.image();
+    if (core::HasProductBlock(image)) {
+        const auto block = image.first(std::min(image.size(), core::kProductBlockSize));
+        contents.productBlock.assign(block.begin(), block.end());
+    }
+    contents.records = opened.header().entries;
+    const auto& records = contents.records;
+    core::SpanSource in(image.subspan(opened.reader().position()));
     core::ChunkedTokenDecoder decoder;
-    std::vector<EntryContent> entries;
+    std::vector<EntryContent>& entries = contents.entries;
     entries.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         EntryContent entry{records[i].name, {}, {}};
+        const std::uint64_t before = in.remaining();
         const auto result = core::StreamEntryData(
             in, records[i], decoder, [&](std::span<const std::uint8_t> bytes) {
                 entry.fingerprint.add(bytes);
@@ -29,15 +39,28 @@ std::optional<std::vector<EntryContent>> ReadEntryContents(const std::filesystem
                     entry.bytes.insert(entry.bytes.end(), bytes.begin(), bytes.end());
                 return true;
             });
-        if (result->status != core::EntryStatus::Ok) {
-            ReportError(path,
-                        EscapedName(records[i].name) + ": " + BlockDamageText(records, i, *result));
+        std::string problem;
+        if (result->status != core::EntryStatus::Ok)
+            problem = BlockDamageText(records, i, *result);
+        else
+            problem =
+                BlockSizeProblem(records[i], static_cast<std::size_t>(before - in.remaining()));
+        if (!problem.empty()) {
+            ReportError(path, EscapedName(records[i].name) + ": " + problem);
             code = kExitDamaged;
             return std::nullopt;
         }
         entries.push_back(std::move(entry));
     }
-    return entries;
+    return contents;
+}
+
+std::optional<std::vector<EntryContent>> ReadEntryContents(const std::filesystem::path& path,
+                                                           bool keepBytes, int& code) {
+    auto contents = ReadArchiveContents(path, keepBytes, code);
+    if (!contents)
+        return std::nullopt;
+    return std::move(contents->entries);
 }
 
 }  // namespace pbo

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_format.h"
+
 namespace pbo {
 
 // An entry's size and two independent 64-bit hashes of its bytes, so that entries
@@ -38,10 +40,23 @@ struct EntryContent {
     std::vector<std::uint8_t> bytes;  // only when asked for
 };
 
+// An archive's entries by content, with what else diff compares: the records as
+// they stand and the product block.
+struct ArchiveContents {
+    std::vector<EntryContent> entries;
+    std::vector<core::EntryRecord> records;  // in the same order
+    std::vector<std::uint8_t> productBlock;  // as much of it as the file holds; empty: none
+};
+
+// As ReadEntryContents, with the records and the product block.
+std::optional<ArchiveContents> ReadArchiveContents(const std::filesystem::path& path,
+                                                   bool keepBytes, int& code);
+
 // Every entry of the archive at `path` in the archive's order, each expanded and
 // fingerprinted; with `keepBytes` its bytes kept too, else they stream through the
 // decoder's window and memory stays small whatever the entries' sizes. Nothing
-// when the archive cannot be read to its end (reported; `code` says how).
+// when the archive cannot be read to its end, or an entry is damaged, a data size
+// field that does not match its block included (reported; `code` says how).
 std::optional<std::vector<EntryContent>> ReadEntryContents(const std::filesystem::path& path,
                                                            bool keepBytes, int& code);
 

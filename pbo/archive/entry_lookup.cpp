@@ -36,7 +36,9 @@ bool EntriesNamed(const std::vector<core::EntryRecord>& entries, const std::stri
                   std::vector<std::size_t>& indexes, std::string& problem) {
     std::size_t index = entries.size();
     if (FindEntry(entries, wanted, index, problem)) {
-        indexes.push_back(index);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == entries[index].name)
+                indexes.push_back(i);
         return true;
     }
     if (index != entries.size())

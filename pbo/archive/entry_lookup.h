@@ -17,7 +17,8 @@ namespace pbo {
 bool FindEntry(const std::vector<core::EntryRecord>& entries, std::string wanted,
                std::size_t& index, std::string& problem);
 
-// The entries a name without wildcards names: the one entry FindEntry finds, else
+// The entries a name without wildcards names: the entry FindEntry finds (with
+// every other entry of its very name, in a damaged archive that holds several), else
 // every entry under the folder of that path from the top (letter case ignored).
 // Never an entry of that name deeper down: "config.cpp" is not
 // "weapons\\config.cpp". False with `problem` when it names none.

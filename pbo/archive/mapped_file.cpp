@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "disk/system_path.h"
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,8 +32,9 @@ std::string LastErrorText(const char* what) {
 
 bool MappedFile::open(const std::filesystem::path& path, std::string& reason) {
     close();
-    file_.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    file_.reset(CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                            nullptr));
     if (!file_) {
         reason = LastErrorText("cannot open");
         return false;

@@ -1,15 +1,16 @@
 #include "archive/pack_rules.h"
 
-#include <fstream>
 #include <map>
 
 #include "archive/archive_output.h"
 #include "core/archive_writer.h"
 #include "core/entry_name.h"
 #include "disk/file_identity.h"
+#include "disk/file_io.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
 
 namespace pbo {
@@ -18,16 +19,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> IgnoreFilePatterns(const fs::path& folder) {
-    std::vector<std::string> patterns;
-    std::ifstream in(folder / kIgnoreFile, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            patterns.push_back(line);
+// The rules of ROOT/.pboignore and then of each --exclude; false (reported) when
+// an ignore file stands there but cannot be read: packing what it would have left
+// out could put private files in an archive that is shared.
+bool LoadExcludeRules(const fs::path& root, const std::vector<std::string>& excludes,
+                      ExcludeRules& rules) {
+    const fs::path ignoreFile = root / kIgnoreFile;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(SystemPath(ignoreFile), ec))) {
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+        if (fs::is_directory(SystemPath(ignoreFile), ec))
+            reason = "is a folder, not a file of patterns";
+        else if (!ReadWholeFile(ignoreFile, bytes, reason) && reason.empty())
+            reason = "cannot be read";
+        if (!reason.empty()) {
+            ReportError(ignoreFile, reason + "; nothing packed, as what it leaves out is unknown");
+            return false;
+        }
+        rules.addLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       kIgnoreFile);
     }
-    return patterns;
+    for (const auto& pattern : excludes)
+        rules.addPattern(pattern, "--exclude");
+    return true;
+}
+
+// A folder's path in the form two paths of one folder share. The C library's
+// calls under weakly_canonical fail past Windows' 260 characters; the full path,
+// cleaned up, then stands for it rather than an empty one that every folder shares.
+fs::path ComparableFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    if (!ec && !canonical.empty())
+        return canonical;
+    return fs::absolute(folder, ec).lexically_normal();
 }
 
 const char* LeftOutWords(LeftOutKind kind, bool plural) {
@@ -49,16 +75,29 @@ const char* LeftOutWords(LeftOutKind kind, bool plural) {
     return "";
 }
 
+bool ReadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
+    std::string reason;
+    if (!ReadWholeFile(file, block, reason)) {
+        ReportError(file, "cannot read the product block: " + reason);
+        return false;
+    }
+    if (block.size() != core::kProductBlockSize || !core::HasProductBlock(block)) {
+        ReportError(file, "not a product block: it must be 46 bytes with \"" +
+                              std::string(core::kProductMark) + "\" at offset 34 (it is " +
+                              std::to_string(block.size()) + " bytes)");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
-                        const std::vector<std::string>& excludes) {
-    ScanRules rules;
-    rules.excludePatterns = IgnoreFilePatterns(root);
-    rules.excludePatterns.insert(rules.excludePatterns.end(), excludes.begin(), excludes.end());
-    std::error_code ec;
-    const fs::path canonicalRoot = fs::weakly_canonical(root, ec);
-    const fs::path archiveFolder = fs::weakly_canonical(fs::absolute(archive).parent_path(), ec);
+bool PackScanRules(const fs::path& root, const fs::path& archive,
+                   const std::vector<std::string>& excludes, ScanRules& rules) {
+    if (!LoadExcludeRules(root, excludes, rules.excludes))
+        return false;
+    const fs::path canonicalRoot = ComparableFolder(root);
+    const fs::path archiveFolder = ComparableFolder(fs::absolute(archive).parent_path());
     const std::string archiveName = Utf8FromPath(archive.filename());
     // Folders are also told by their identity: a path text can reach one folder by
     // ways no canonical form sees (a junction, a link Windows shows as a folder,
@@ -70,9 +109,8 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
                          lastIdentity = std::optional<FileIdentity>()](
                             const fs::path& dir, const std::string& fileName) mutable {
         if (dir != lastFolder) {
-            std::error_code ignored;
             lastFolder = dir;
-            lastCanonical = fs::weakly_canonical(dir, ignored);
+            lastCanonical = ComparableFolder(dir);
             lastIdentity = IdentityOf(dir);
         }
         const auto isFolder = [&](const fs::path& canonical,
@@ -88,7 +126,22 @@ ScanRules PackScanRules(const fs::path& root, const fs::path& archive,
                 TemporaryArchive::IsTemporaryOf(fileName, archiveName));
     };
     rules.rootEntryName = [](const std::string& fileName) { return EntryNameOfRootFile(fileName); };
-    return rules;
+    return true;
+}
+
+void ReportIdleRules(const fs::path& folder, const ExcludeRules& rules,
+                     const std::vector<bool>& deciding) {
+    for (std::size_t i = 0; i < rules.rules().size(); ++i) {
+        const ExcludeRule& rule = rules.rules()[i];
+        if (i < deciding.size() && deciding[i])
+            continue;
+        if (rule.bringsBack)
+            ReportWarning(folder, DescribeRule(rule) +
+                                      " brings nothing back (nothing under a folder left out "
+                                      "can be: bring the folder back first, as in .gitignore)");
+        else if (rule.origin == "--exclude")
+            ReportWarning(folder, DescribeRule(rule) + " matches nothing; nothing left out by it");
+    }
 }
 
 void ReportLeftOut(const fs::path& folder, const std::vector<LeftOutItem>& leftOut, bool verbose) {
@@ -177,6 +230,25 @@ void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> la
             f.timeClamped = false;  // the time written is the one asked for
         }
     }
+}
+
+void WarnIfPastEntryLimit(std::size_t entryCount, const fs::path& archive) {
+    if (entryCount <= core::kMaxUnpackedEntries)
+        return;
+    ReportWarning(archive, "holds " + std::to_string(entryCount) + " entries, more than the " +
+                               std::to_string(core::kMaxUnpackedEntries) +
+                               " every copy of the codec library (kvr_ex.dll) unpacks; split it "
+                               "into several archives");
+}
+
+bool LoadProductBlock(const fs::path& folder, const std::string& file,
+                      std::vector<std::uint8_t>& block) {
+    block.clear();
+    if (!file.empty())
+        return ReadProductBlock(PathFromUtf8(file), block);
+    const fs::path sidecar = folder / kProductBlockFile;
+    std::error_code ec;
+    return !fs::exists(SystemPath(sidecar), ec) || ReadProductBlock(sidecar, block);
 }
 
 }  // namespace pbo

@@ -16,13 +16,19 @@
 
 namespace pbo {
 
-// The scan rules for the folder `root` packed into `archive`: the patterns of
-// ROOT/.pboignore (one a line; blank lines and lines starting with "#" skipped)
-// and `excludes` leave out what they match; the archive, its backup and its
-// temporary files are never packed, nor the tool's own files at the root; a root
-// file ".pbo-entry-NAME" is entry NAME (own_files.h).
-ScanRules PackScanRules(const std::filesystem::path& root, const std::filesystem::path& archive,
-                        const std::vector<std::string>& excludes);
+// The scan rules for the folder `root` packed into `archive`: the lines of
+// ROOT/.pboignore and then `excludes` (exclude_rules.h) leave out what they
+// match; the archive, its backup and its temporary files are never packed, nor
+// the tool's own files at the root; a root file ".pbo-entry-NAME" is entry NAME
+// (own_files.h). False (reported) when ROOT/.pboignore cannot be read.
+bool PackScanRules(const std::filesystem::path& root, const std::filesystem::path& archive,
+                   const std::vector<std::string>& excludes, ScanRules& rules);
+
+// Warns, naming `folder`, of each rule that decided nothing (`deciding` as
+// ScanResult::rulesDeciding): every "!pattern", and every --exclude. A line of
+// .pboignore that matches nothing is usual and not told.
+void ReportIdleRules(const std::filesystem::path& folder, const ExcludeRules& rules,
+                     const std::vector<bool>& deciding);
 
 // Says what the scan of `folder` left out: each broken link, and the empty
 // folders, links to folders and special files in one line (one line each with
@@ -42,5 +48,15 @@ bool CheckPackable(const std::vector<ScannedFile>& files, const std::filesystem:
 // entries are made, so that two checkouts of one tree, whose files differ only
 // in the time they were written, pack into the same bytes.
 void HoldTimesTo(std::vector<ScannedFile>& files, std::optional<std::int64_t> latest);
+
+// Warns (naming `archive`) when an archive of `entryCount` entries holds more than
+// the library's extractor unpacks (core::kMaxUnpackedEntries).
+void WarnIfPastEntryLimit(std::size_t entryCount, const std::filesystem::path& archive);
+
+// The product block of an archive packed from `folder`: the 46 bytes of `file`
+// when one is given, else of FOLDER/.pbo-product-block when it exists, else none.
+// False when the file cannot be read or is not a product block (reported).
+bool LoadProductBlock(const std::filesystem::path& folder, const std::string& file,
+                      std::vector<std::uint8_t>& block);
 
 }  // namespace pbo

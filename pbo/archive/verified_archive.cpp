@@ -13,17 +13,22 @@
 namespace pbo {
 
 int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
-                          ProgressMode progressMode) {
+                          ProgressMode progressMode, SameNames sameNames) {
     blocks_.clear();
     if (const int code = opened_.open(path, ShortHeader::Refuse); code != kExitOk)
         return code;
     const auto& entries = header().entries;
     const auto image = opened_.image();
-    std::vector<std::string> problems = DataSizeProblems(header(), image.size());
+    // Damage is found as verify finds it, by reading the blocks, so that both name
+    // the entry whose data size is wrong rather than a later one that it moves.
+    std::vector<std::string> problems;
     EntryNames names;
+    std::vector<std::string> sameNameProblems;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (const std::size_t first = names.addFirst(entries[i].name, i); first != i)
-            problems.push_back(DuplicateNameText(entries, i, first));
+            sameNameProblems.push_back(DuplicateNameText(entries, i, first));
+    if (sameNames == SameNames::Refuse)
+        problems.insert(problems.end(), sameNameProblems.begin(), sameNameProblems.end());
     if (problems.empty()) {
         ProgressBar progress(core::ExpandedTotal(header()), progressMode);
         auto take = [&](std::size_t i, const ReadBlock& block) {
@@ -41,12 +46,16 @@ int VerifiedArchive::open(const std::filesystem::path& path, unsigned jobs,
             blocks_.push_back({block.start, size});
             return true;
         };
-        ReadBlocksInOrder(image, entries, opened_.reader().position(), jobs, ReadOptions{},
-                          progress, take);
+        const BlocksRead read = ReadBlocksInOrder(image, entries, opened_.reader().position(), jobs,
+                                                  ReadOptions{}, progress, take);
         progress.finish();
+        if (problems.empty() && image.size() - read.end > kToleratedTail)
+            problems.push_back(LeftoverText(image.size() - read.end));
     }
     if (problems.empty() && blocks_.size() == entries.size())
         return kExitOk;
+    if (sameNames == SameNames::Allow)  // named too, though not what stops the edit
+        problems.insert(problems.end(), sameNameProblems.begin(), sameNameProblems.end());
     for (const auto& problem : problems)
         ReportError(path, problem);
     ReportError(path,

@@ -17,14 +17,21 @@
 
 namespace pbo {
 
+// Whether entries of one name are damage to refuse or the one fault an edit may
+// repair (every block still read and checked): such an archive is sound but for
+// the names, and an edit that removes or replaces them makes it whole.
+enum class SameNames { Refuse, Allow };
+
 class VerifiedArchive {
   public:
     // kExitOk, or the exit code after reporting why the archive cannot be edited:
     // kExitFailure when it cannot be read, kExitDamaged when it is damaged as
     // verify finds damage (a header cut short, a block that cannot be read or
     // fails its checksum, a data size that does not place its block, more than a
-    // tail after the last block) or holds entries of one name.
-    int open(const std::filesystem::path& path, unsigned jobs, ProgressMode progress);
+    // tail after the last block) or, unless `sameNames` allows them, holds
+    // entries of one name.
+    int open(const std::filesystem::path& path, unsigned jobs, ProgressMode progress,
+             SameNames sameNames = SameNames::Refuse);
 
     const core::Header& header() const { return opened_.header(); }
     // The 46 bytes before the header, or none.

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <set>
 
+#include "archive/archive_checks.h"
 #include "archive/entry_lookup.h"
 #include "archive/opened_archive.h"
 #include "archive/read_ahead.h"
@@ -40,10 +41,12 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
     core::EntryResult result;
     bool found = false;
     bool told = false;
+    std::string sizeProblem;  // its block is whole, its data size field wrong
     auto take = [&](std::size_t i, ReadBlock& block) {
         if (i == index) {
             found = true;
             result = block.result;
+            sizeProblem = BlockSizeProblem(entries[i], block.end - block.start);
             contents = std::move(block.contents);
             return false;
         }
@@ -65,6 +68,11 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
     }
     if (result.status != core::EntryStatus::Ok) {
         ReportError(archive, EscapedName(entries[index].name) + ": " + DescribeEntryDamage(result));
+        return kExitDamaged;
+    }
+    if (!sizeProblem.empty()) {
+        ReportError(archive, EscapedName(entries[index].name) + ": " + sizeProblem +
+                                 "; not written (pbo unpack --keep-damaged keeps it)");
         return kExitDamaged;
     }
     if (!WriteStdout(contents))

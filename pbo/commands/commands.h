@@ -19,7 +19,7 @@ enum class ListFormat { Table, Json, Porcelain };
 struct Options {
     bool verbose = false;
     ProgressMode progress = ProgressMode::Auto;  // Off with --quiet
-    ListFormat listFormat = ListFormat::Table;
+    ListFormat listFormat = ListFormat::Table;   // --json: list, info, verify, diff
     // unpack
     bool force = false;
     bool keep = false;
@@ -50,7 +50,10 @@ struct Options {
     std::optional<std::string> patchOut;
 };
 
-int ListArchives(const std::vector<std::string>& archives, const Options& options);
+// The entries of each archive, or those `patterns` select (entry_selection.h); a
+// pattern that selects nothing in an archive is an error.
+int ListArchives(const std::vector<std::string>& archives, const std::vector<std::string>& patterns,
+                 const Options& options);
 int InfoArchives(const std::vector<std::string>& archives, const Options& options);
 int VerifyArchives(const std::vector<std::string>& archives, const Options& options);
 int UnpackArchive(const std::string& archive, const std::string& folder,

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "archive/archive_edit.h"
+#include "archive/archive_output.h"
 #include "archive/entry_lookup.h"
 #include "archive/pack_rules.h"
 #include "commands/commands.h"
@@ -11,6 +12,7 @@
 #include "disk/native_names.h"
 #include "disk/own_files.h"
 #include "disk/system_error.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
 
@@ -32,6 +34,27 @@ std::string EntryNameOf(const fs::path& relative) {
     return name.find('\\') == std::string::npos ? EntryNameOfRootFile(name) : name;
 }
 
+// `path` from the folder `base` (both absolute and normal), as lexically_relative
+// gives it, with the folder names compared as this system compares them: on
+// Windows "z:\mods\m" holds "Z:\Mods\m\a.sqf".
+fs::path RelativeToBase(const fs::path& path, const fs::path& base) {
+#ifdef _WIN32
+    // The parts the two share in all but letter case are spelt as in `base`.
+    fs::path spelt;
+    auto part = path.begin();
+    for (auto b = base.begin(); part != path.end() && b != base.end(); ++part, ++b) {
+        if (!SameFileName(Utf8FromPath(*part), Utf8FromPath(*b)))
+            break;
+        spelt /= *b;
+    }
+    for (; part != path.end(); ++part)
+        spelt /= *part;
+    return spelt.lexically_relative(base);
+#else
+    return path.lexically_relative(base);
+#endif
+}
+
 // The files `operands` name, each with its entry name: the path from the base
 // folder, or options.entryName for the one file given. A folder gives every file
 // under it as pack would take them in. False when one cannot be added (reported).
@@ -39,17 +62,21 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
                   const Options& options, std::vector<ScannedFile>& files) {
     const fs::path base = PathFromUtf8(options.base.empty() ? "." : options.base);
     std::error_code ec;
-    if (!fs::is_directory(base, ec)) {
+    if (!fs::is_directory(SystemPath(base), ec)) {
         ReportError(base, "no such folder (--base names the folder entry names count from)");
         return false;
     }
     const fs::path baseAbsolute = fs::absolute(base).lexically_normal();
-    const ScanRules baseRules = PackScanRules(base, archive, options.excludes);
+    ScanRules baseRules;
+    if (!PackScanRules(base, archive, options.excludes, baseRules))
+        return false;
+    // Over every operand: a rule is idle only when it decided nothing in any.
+    std::vector<bool> deciding(baseRules.excludes.rules().size(), false);
     for (const std::string& operand : operands) {
         fs::path path = PathFromUtf8(operand);
         if (!path.has_filename() && path.has_parent_path())
             path = path.parent_path();  // "scripts/" is the folder scripts
-        const auto status = fs::status(path, ec);
+        const auto status = fs::status(SystemPath(path), ec);
         if (!fs::exists(status)) {
             ReportError(path, "no such file or folder");
             return false;
@@ -60,12 +87,24 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
             ReportError(path, "is a folder; --as names one file");
             return false;
         }
-        fs::path relative = fs::absolute(path).lexically_normal().lexically_relative(baseAbsolute);
+        fs::path relative = RelativeToBase(fs::absolute(path).lexically_normal(), baseAbsolute);
         if (!relative.empty() && !relative.has_filename())
             relative = relative.parent_path();
         if (!named && (relative.empty() || *relative.begin() == "..")) {
             ReportError(path, "lies outside " + Utf8FromPath(base) +
                                   ", the folder entry names count from (--base sets it)");
+            return false;
+        }
+        // What pack of the base folder would leave out is not added either: a
+        // named file or folder under a pattern, or under a folder left out.
+        if (const auto rule =
+                named || relative == "."
+                    ? std::nullopt
+                    : baseRules.excludes.leavingOut(EntryNameOf(relative), fs::is_directory(status),
+                                                    kNamesIgnoreCase, deciding)) {
+            ReportError(path, "is left out by " + DescribeRule(baseRules.excludes.rules()[*rule]) +
+                                  ", as pack of " + Utf8FromPath(base) +
+                                  " would leave it out; nothing added");
             return false;
         }
         if (fs::is_directory(status)) {
@@ -77,6 +116,8 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
                 return false;
             }
             ReportLeftOut(path, scan.leftOut, options.verbose);
+            for (std::size_t i = 0; i < deciding.size(); ++i)
+                deciding[i] = deciding[i] || scan.rulesDeciding[i];
             files.insert(files.end(), scan.files.begin(), scan.files.end());
             continue;
         }
@@ -92,7 +133,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
             return false;
         }
         ScannedFile file{named ? std::string() : EntryNameOf(relative), path,
-                         fs::file_size(path, ec), 0, false};
+                         fs::file_size(SystemPath(path), ec), 0, false};
         if (!ec)
             LastWriteStamp(path, file.timeStamp, file.timeClamped, ec);
         if (ec) {
@@ -105,12 +146,13 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         }
         files.push_back(std::move(file));
     }
+    ReportIdleRules(base, baseRules.excludes, deciding);
     // One file named twice (a file and a folder above it) is added once.
     std::map<std::string, fs::path> seen;
     std::erase_if(files, [&](const ScannedFile& f) {
         const auto [it, isFirst] = seen.emplace(f.name, f.path);
         std::error_code ignored;
-        return !isFirst && fs::equivalent(it->second, f.path, ignored);
+        return !isFirst && fs::equivalent(SystemPath(it->second), SystemPath(f.path), ignored);
     });
     HoldTimesTo(files, options.latestTime);
     return CheckPackable(files, base);
@@ -123,16 +165,25 @@ bool InScanOrder(const std::vector<core::EntryRecord>& entries) {
                           });
 }
 
-// The archive's entries with `files` in: a file of an entry's name takes its place;
-// the others go where pack would put them when the archive is in pack's order,
-// else after the last entry in that order.
+// One file an add puts in: its entry name, and the names of the entries it
+// replaces in archive order (none for a new entry; several for entries of one name
+// in a damaged archive, and on Windows for names that differ from its own only in
+// letter case, since there they are one file).
+struct AddedFile {
+    std::string name;
+    std::vector<std::string> replaced;
+};
+
+// The archive's entries with `files` in: a file takes the place of the first entry
+// it replaces, the others of those go; the others go where pack would put them when
+// the archive is in pack's order, else after the last entry in that order.
 std::vector<EditedEntry> WithFiles(const core::Header& header, std::vector<ScannedFile> files,
-                                   const std::string& archive) {
+                                   const std::string& archive, std::vector<AddedFile>& done) {
     std::vector<EditedEntry> entries;
-    std::map<std::string, std::size_t> placeOfName;
+    std::map<std::string, std::vector<std::size_t>> placesOfName;  // by FileNameKey
     std::map<std::string, std::string> nameOfFoldedName;
     for (std::size_t i = 0; i < header.entries.size(); ++i) {
-        placeOfName[header.entries[i].name] = i;
+        placesOfName[FileNameKey(header.entries[i].name)].push_back(i);
         nameOfFoldedName[CaseFoldedName(header.entries[i].name)] = header.entries[i].name;
         entries.push_back({i, {}});
     }
@@ -141,12 +192,24 @@ std::vector<EditedEntry> WithFiles(const core::Header& header, std::vector<Scann
     });
     // Replacements first: the places are the header's until entries are inserted.
     std::vector<ScannedFile> added;
+    std::vector<bool> replacedLater(header.entries.size(), false);
     for (ScannedFile& file : files) {
-        if (const auto place = placeOfName.find(file.name); place != placeOfName.end())
-            entries[place->second] = {EditedEntry::kNew, std::move(file)};
-        else
+        const auto places = placesOfName.find(FileNameKey(file.name));
+        if (places == placesOfName.end()) {
             added.push_back(std::move(file));
+            continue;
+        }
+        AddedFile replacing{file.name, {}};
+        for (const std::size_t place : places->second) {
+            replacing.replaced.push_back(header.entries[place].name);
+            replacedLater[place] = place != places->second.front();
+        }
+        entries[places->second.front()] = {EditedEntry::kNew, std::move(file)};
+        done.push_back(std::move(replacing));
     }
+    std::erase_if(entries, [&](const EditedEntry& e) {
+        return e.kept != EditedEntry::kNew && replacedLater[e.kept];
+    });
     const bool inOrder = InScanOrder(header.entries);
     for (ScannedFile& file : added) {
         if (const auto other = nameOfFoldedName.find(CaseFoldedName(file.name));
@@ -156,6 +219,7 @@ std::vector<EditedEntry> WithFiles(const core::Header& header, std::vector<Scann
                               EscapedName(file.name) +
                               " differ only in letter case; on Windows only one of them can be "
                               "unpacked");
+        done.push_back({file.name, {}});
         auto at = entries.end();
         if (inOrder)
             at = std::upper_bound(entries.begin(), entries.end(), file.name,
@@ -171,29 +235,85 @@ std::vector<EditedEntry> WithFiles(const core::Header& header, std::vector<Scann
 }
 
 EditSettings EditSettingsOf(const Options& options) {
-    return {options.method,   options.autoStore, options.jobs,
-            options.progress, !options.noBackup, options.dryRun};
+    EditSettings settings;
+    settings.method = options.method;
+    settings.autoStore = options.autoStore;
+    settings.jobs = options.jobs;
+    settings.progress = options.progress;
+    settings.keepBackup = !options.noBackup;
+    settings.dryRun = options.dryRun;
+    return settings;
+}
+
+// " (N entries of that name)" for a name `count` entries held, else nothing.
+std::string SameNameCount(std::size_t count) {
+    return count > 1 ? " (" + std::to_string(count) + " entries of that name)" : "";
 }
 
 // Names each entry an edit put in or took out, once it is done: on stderr as the
 // tool's other messages; for --dry-run, on stdout as pack's dry run lists files.
-// `changed` are the entries added, or removed when `removal`.
-void ReportEdit(const std::string& archive, bool removal, const std::vector<std::string>& changed,
-                const std::vector<std::string>& replaced, bool dryRun) {
-    if (dryRun) {
-        for (const auto& name : changed)
-            std::cout << EscapedName(name) << '\n';
-        for (const auto& name : replaced)
-            std::cout << EscapedName(name) << '\n';
-        std::cout << Counted(changed.size() + replaced.size(), "entry", "entries")
-                  << (removal ? " would be removed from " : " would be added to ") << archive
-                  << " (nothing written)\n";
-        return;
+void ReportAdded(const std::string& archive, const std::vector<AddedFile>& done, bool dryRun) {
+    const fs::path path = PathFromUtf8(archive);
+    for (const AddedFile& file : done) {
+        if (!file.replaced.empty())
+            continue;
+        if (dryRun)
+            std::cout << EscapedName(file.name) << '\n';
+        else
+            ReportChange(path, "added " + EscapedName(file.name));
     }
-    for (const auto& name : changed)
-        ReportChange(PathFromUtf8(archive), (removal ? "removed " : "added ") + EscapedName(name));
-    for (const auto& name : replaced)
-        ReportChange(PathFromUtf8(archive), "replaced " + EscapedName(name));
+    for (const AddedFile& file : done) {
+        // The names replaced, each once with the number of entries it was.
+        std::vector<std::pair<std::string, std::size_t>> olds;
+        for (const std::string& old : file.replaced) {
+            const auto it = std::find_if(olds.begin(), olds.end(),
+                                         [&](const auto& o) { return o.first == old; });
+            if (it == olds.end())
+                olds.emplace_back(old, 1);
+            else
+                ++it->second;
+        }
+        const std::string now = EscapedName(file.name);
+        for (const auto& [old, count] : olds) {
+            if (dryRun)
+                std::cout << now << (old == file.name ? "" : " (replaces " + EscapedName(old) + ")")
+                          << SameNameCount(count) << '\n';
+            else if (old == file.name)
+                ReportChange(path, "replaced " + now + SameNameCount(count) +
+                                       (count > 1 ? ", now one" : ""));
+            else
+                ReportChange(path, "replaced " + EscapedName(old) + SameNameCount(count) + " by " +
+                                       now +
+                                       ": on Windows names that differ only in letter case are "
+                                       "one file");
+        }
+    }
+    if (dryRun)
+        std::cout << Counted(done.size(), "entry", "entries") << " would be added to " << archive
+                  << " (nothing written)\n";
+}
+
+void ReportRemoved(const std::string& archive, const std::vector<std::string>& removed,
+                   bool dryRun) {
+    std::vector<std::pair<std::string, std::size_t>> names;  // in archive order, each once
+    for (const std::string& name : removed) {
+        const auto it = std::find_if(names.begin(), names.end(),
+                                     [&](const auto& n) { return n.first == name; });
+        if (it == names.end())
+            names.emplace_back(name, 1);
+        else
+            ++it->second;
+    }
+    for (const auto& [name, count] : names) {
+        if (dryRun)
+            std::cout << EscapedName(name) << SameNameCount(count) << '\n';
+        else
+            ReportChange(PathFromUtf8(archive),
+                         "removed " + EscapedName(name) + SameNameCount(count));
+    }
+    if (dryRun)
+        std::cout << Counted(removed.size(), "entry", "entries") << " would be removed from "
+                  << archive << " (nothing written)\n";
 }
 
 }  // namespace
@@ -204,28 +324,26 @@ int AddToArchive(const std::string& archive, const std::vector<std::string>& pat
     if (!CollectFiles(paths, PathFromUtf8(archive), options, files))
         return kExitFailure;
     if (files.empty()) {
-        ReportWarning(PathFromUtf8(archive), "no files to add; the archive is left as it is");
+        std::error_code ec;
+        ReportWarning(PathFromUtf8(archive), fs::exists(PathFromUtf8(archive), ec)
+                                                 ? "no files to add; the archive is left as it is"
+                                                 : "no files to add; no archive is created");
         return kExitOk;
     }
-    std::vector<std::string> added;
-    std::vector<std::string> replaced;
-    const int code =
-        EditArchive(archive, EditSettingsOf(options),
-                    [&](const core::Header& header, std::vector<EditedEntry>& entries) {
-                        entries = WithFiles(header, std::move(files), archive);
-                        for (const EditedEntry& e : entries) {
-                            if (e.kept != EditedEntry::kNew)
-                                continue;
-                            const bool replaces = std::any_of(
-                                header.entries.begin(), header.entries.end(),
-                                [&](const core::EntryRecord& r) { return r.name == e.file.name; });
-                            (replaces ? replaced : added).push_back(e.file.name);
-                        }
-                        return kExitOk;
-                    });
+    // A missing archive is made as pack would make one of the base folder.
+    EditSettings settings = EditSettingsOf(options);
+    settings.createMissing = true;
+    settings.productBlockFile = options.productBlock;
+    settings.productBlockFolder = PathFromUtf8(options.base.empty() ? "." : options.base);
+    std::vector<AddedFile> done;
+    const int code = EditArchive(
+        archive, settings, [&](const core::Header& header, std::vector<EditedEntry>& entries) {
+            entries = WithFiles(header, std::move(files), archive, done);
+            return kExitOk;
+        });
     if (code != kExitOk)
         return code;
-    ReportEdit(archive, false, added, replaced, options.dryRun);
+    ReportAdded(archive, done, options.dryRun);
     return kExitOk;
 }
 
@@ -268,7 +386,7 @@ int RemoveFromArchive(const std::string& archive, const std::vector<std::string>
         });
     if (code != kExitOk)
         return code;
-    ReportEdit(archive, true, removedNames, {}, options.dryRun);
+    ReportRemoved(archive, removedNames, options.dryRun);
     if (removedNames.size() == entryCount)
         ReportWarning(PathFromUtf8(archive),
                       std::string(options.dryRun ? "every entry would be removed"

@@ -1,82 +1,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "archive/archive_checks.h"
+#include "archive/entry_selection.h"
 #include "archive/opened_archive.h"
+#include "archive/record_json.h"
 #include "commands/commands.h"
 #include "core/archive_format.h"
 #include "core/entry_data.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
+#include "terminal/json_writer.h"
 #include "terminal/report.h"
 
 namespace pbo {
 
 namespace {
-
-// The code point of the UTF-8 sequence at text[i], and its length in `length`;
-// U+FFFD with a length of 1 where the bytes there are not well-formed UTF-8.
-char32_t DecodeUtf8At(std::string_view text, std::size_t i, std::size_t& length) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-    if (length == 1)
-        return byte;
-    if (length == 0 || i + length > text.size() || !IsValidUtf8(text.substr(i, length))) {
-        length = 1;
-        return 0xFFFD;
-    }
-    char32_t code = byte & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    return code;
-}
-
-// JSON text of a name, in ASCII: every other character as \uXXXX (é as \u00e9,
-// beyond U+FFFF as a surrogate pair), so that no terminal or parser changes it.
-// Bytes that are not UTF-8 come out as \ufffd: the caller gives such a name's
-// bytes in hex beside it, so that two different names never read the same.
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    auto escape = [&out](unsigned unit) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
-        out += buffer;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 1;
-        const char32_t code = DecodeUtf8At(text, i, length);
-        i += length;
-        if (code == '"' || code == '\\') {
-            out += '\\';
-            out += static_cast<char>(code);
-        } else if (code >= 0x20 && code < 0x7F) {
-            out += static_cast<char>(code);
-        } else if (code > 0xFFFF) {
-            escape(0xD800 + ((code - 0x10000) >> 10));
-            escape(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            escape(code);
-        }
-    }
-    return out + "\"";
-}
-
-// The bytes of a name in hex, for a name that is not UTF-8.
-std::string HexBytes(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        char buffer[4];
-        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(c));
-        out += buffer;
-    }
-    return out;
-}
-
-const char* MethodName(const core::EntryRecord& e) {
-    return e.compressed() ? "compressed" : "stored";
-}
 
 // The columns a name takes on a terminal: one per character, not per byte
 // (UTF-8 continuation bytes take none).
@@ -86,11 +28,15 @@ std::size_t Columns(std::string_view text) {
     }));
 }
 
-void PrintTable(const core::Header& header) {
+// The entries listed: all, or those the patterns select.
+using Listed = std::vector<const core::EntryRecord*>;
+
+void PrintTable(const Listed& listed) {
     std::size_t nameWidth = 4;
     std::uint64_t size = 0, packed = 0;
     std::vector<std::string> names;
-    for (const auto& e : header.entries) {
+    for (const core::EntryRecord* entry : listed) {
+        const auto& e = *entry;
         names.push_back(EscapedName(e.name));
         nameWidth = std::max(nameWidth, Columns(names.back()));
         size += core::FileSizeOf(e);
@@ -102,9 +48,9 @@ void PrintTable(const core::Header& header) {
                   "TIME (UTC)");
     std::cout << line;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto& e = header.entries[i];
+        const auto& e = *listed[i];
         std::cout << names[i] << std::string(nameWidth - Columns(names[i]), ' ');
-        std::snprintf(line, sizeof line, "  %-10s  %12llu  %12lld  %s\n", MethodName(e),
+        std::snprintf(line, sizeof line, "  %-10s  %12llu  %12lld  %s\n", MethodWord(e),
                       static_cast<unsigned long long>(core::FileSizeOf(e)),
                       static_cast<long long>(e.dataSize), FormatStampUtc(e.timeStamp).c_str());
         std::cout << line;
@@ -117,39 +63,62 @@ void PrintTable(const core::Header& header) {
     std::cout << line;
 }
 
-void PrintPorcelain(const core::Header& header) {
-    for (const auto& e : header.entries)
-        std::cout << EscapedName(e.name) << '\t' << MethodName(e) << '\t' << core::FileSizeOf(e)
-                  << '\t' << e.dataSize << '\t' << FormatStampUtc(e.timeStamp) << '\n';
+void PrintPorcelain(const Listed& listed) {
+    for (const core::EntryRecord* entry : listed)
+        std::cout << EscapedName(entry->name) << '\t' << MethodWord(*entry) << '\t'
+                  << core::FileSizeOf(*entry) << '\t' << entry->dataSize << '\t'
+                  << FormatStampUtc(entry->timeStamp) << '\n';
 }
 
-void PrintJson(const std::string& archive, const core::Header& header, bool productBlock,
+// Every field as it stands beside what it means: the method's word and its
+// 32-bit value, the sizes, the time stamp and its UTC time, and where the data
+// sizes place the block (null once a size before it is negative).
+void PrintJson(JsonWriter& json, const std::string& archive, const core::Header& header,
+               const std::vector<bool>& selected, bool productBlock,
                const std::vector<std::string>& problems) {
-    std::cout << "{\"archive\": " << JsonString(archive)
-              << ", \"productBlock\": " << (productBlock ? "true" : "false") << ", \"entries\": [";
-    std::uint64_t size = 0, packed = 0;
+    json.beginObject().name("archive", archive).key("productBlock").boolean(productBlock);
+    json.key("entries").beginArray(/*onLines=*/true);
+    std::uint64_t size = 0, packed = 0, count = 0;
+    std::optional<std::uint64_t> offset = header.dataStart;
     for (std::size_t i = 0; i < header.entries.size(); ++i) {
         const auto& e = header.entries[i];
-        std::string time = FormatStampUtc(e.timeStamp);
-        time[10] = 'T';
-        std::cout << (i ? ",\n  " : "\n  ") << "{\"name\": " << JsonString(e.name);
-        if (!IsValidUtf8(e.name))
-            std::cout << ", \"nameHex\": \"" << HexBytes(e.name) << '"';
-        std::cout << ", \"method\": \"" << MethodName(e) << "\", \"size\": " << core::FileSizeOf(e)
-                  << ", \"dataSize\": " << e.dataSize << ", \"timeStamp\": " << e.timeStamp
-                  << ", \"time\": \"" << time << "Z\"}";
+        const auto claimed = core::ClaimedBlockSize(e);
+        const std::optional<std::uint64_t> blockOffset = offset;
+        offset = offset && claimed ? std::optional(*offset + *claimed) : std::nullopt;
+        if (!selected[i])
+            continue;
+        json.beginObject().name("name", e.name);
+        WriteRecordFields(json, e);
+        json.key("offset");
+        if (blockOffset)
+            json.number(*blockOffset);
+        else
+            json.null();
+        WriteStampTime(json, e.timeStamp);
+        json.endObject();
+        ++count;
         size += core::FileSizeOf(e);
         packed += e.dataSize > 0 ? static_cast<std::uint64_t>(e.dataSize) : 0;
     }
-    std::cout << "],\n \"totals\": {\"entries\": " << header.entries.size()
-              << ", \"size\": " << size << ", \"dataSize\": " << packed << "}, \"problems\": [";
-    for (std::size_t i = 0; i < problems.size(); ++i)
-        std::cout << (i ? ", " : "") << JsonString(problems[i]);
-    std::cout << "]}";
+    json.endArray();
+    json.key("totals")
+        .beginObject()
+        .key("entries")
+        .number(count)
+        .key("size")
+        .number(size)
+        .key("dataSize")
+        .number(packed)
+        .endObject();
+    json.key("problems").beginArray();
+    for (const auto& problem : problems)
+        json.string(problem);
+    json.endArray().endObject();
 }
 
 // `anyListed`: whether an archive was listed before this one, and is after it.
-int ListOne(const std::string& archive, const Options& options, bool several, bool& anyListed) {
+int ListOne(JsonWriter& json, const std::string& archive, const std::vector<std::string>& patterns,
+            const Options& options, bool several, bool& anyListed) {
     const auto path = PathFromUtf8(archive);
     OpenedArchive opened;
     if (const int code = opened.open(path, ShortHeader::Accept); code != kExitOk)
@@ -162,40 +131,53 @@ int ListOne(const std::string& archive, const Options& options, bool several, bo
     if (opened.headerStatus() == core::HeaderStatus::Truncated)
         problems.push_back(DescribeTruncatedHeader(header));
     else
-        problems = DataSizeProblems(header, image.size());
+        problems = HeaderSizeProblems(image, header, opened.reader().position(), options.jobs);
+    const EntrySelection selection = SelectEntries(header.entries, patterns);
+    Listed listed;
+    for (std::size_t i = 0; i < header.entries.size(); ++i)
+        if (selection.selected[i])
+            listed.push_back(&header.entries[i]);
 
     switch (options.listFormat) {
         case ListFormat::Table:
             if (several)
                 std::cout << (first ? "" : "\n") << archive << ":\n";
-            PrintTable(header);
+            PrintTable(listed);
             break;
         case ListFormat::Porcelain:
             if (several)
                 std::cout << "# " << archive << '\n';
-            PrintPorcelain(header);
+            PrintPorcelain(listed);
             break;
         case ListFormat::Json:
-            std::cout << (first ? "" : ",\n");
-            PrintJson(archive, header, core::HasProductBlock(image), problems);
+            PrintJson(json, archive, header, selection.selected, core::HasProductBlock(image),
+                      problems);
             break;
     }
     for (const auto& problem : problems)
         ReportError(path, problem);
-    return problems.empty() ? kExitOk : kExitDamaged;
+    for (const auto& pattern : selection.unmatched)
+        ReportError(path, "no entry matches " + EscapedName(pattern));
+    const int code = problems.empty() ? kExitOk : kExitDamaged;
+    return selection.unmatched.empty() ? code : std::max<int>(code, kExitFailure);
 }
 
 }  // namespace
 
-int ListArchives(const std::vector<std::string>& archives, const Options& options) {
+int ListArchives(const std::vector<std::string>& archives, const std::vector<std::string>& patterns,
+                 const Options& options) {
     int worst = kExitOk;
+    JsonWriter json(std::cout);
     if (options.listFormat == ListFormat::Json)
-        std::cout << "[";
+        json.beginArray(/*onLines=*/true);
     bool anyListed = false;
     for (const auto& archive : archives)
-        worst = std::max(worst, ListOne(archive, options, archives.size() > 1, anyListed));
-    if (options.listFormat == ListFormat::Json)
-        std::cout << "]\n";
+        worst = std::max(worst,
+                         ListOne(json, archive, patterns, options, archives.size() > 1, anyListed));
+    if (options.listFormat == ListFormat::Json) {
+        json.endArray();
+        std::cout << '\n';
+    }
     return worst;
 }
 

@@ -13,6 +13,7 @@
 #include "disk/native_names.h"
 #include "disk/own_files.h"
 #include "disk/system_error.h"
+#include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
 #include "terminal/progress_bar.h"
@@ -24,21 +25,6 @@ namespace pbo {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool LoadProductBlock(const fs::path& file, std::vector<std::uint8_t>& block) {
-    std::string reason;
-    if (!ReadWholeFile(file, block, reason)) {
-        ReportError(file, "cannot read the product block: " + reason);
-        return false;
-    }
-    if (block.size() != core::kProductBlockSize || !core::HasProductBlock(block)) {
-        ReportError(file, "not a product block: it must be 46 bytes with \"" +
-                              std::string(core::kProductMark) + "\" at offset 34 (it is " +
-                              std::to_string(block.size()) + " bytes)");
-        return false;
-    }
-    return true;
-}
 
 // Why a pack has no file to take: an archive of no entries is sound, but seldom
 // what was meant.
@@ -60,6 +46,10 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
               << " bytes would be packed into " << archive << " (nothing written)\n";
 }
 
+// What becomes of the archive once its temporary file is written whole: moved into
+// place, or streamed out.
+using Deliver = std::function<int(TemporaryArchive&)>;
+
 // Whether `folder` is "\\server\share", a drive's root in all but name: beside
 // it stands the server, which holds no files ("\\?\" and "\\.\" start other
 // kinds of names). Only Windows names such roots.
@@ -78,15 +68,87 @@ bool IsShareRoot(const fs::path& folder) {
 #endif
 }
 
-}  // namespace
+// Refuses (reported) a folder to pack that is none.
+bool IsFolderToPack(const fs::path& folder) {
+    std::error_code ec;
+    const auto status = fs::status(SystemPath(folder), ec);
+    if (!fs::exists(status)) {
+        ReportError(folder, "no such folder");
+        return false;
+    }
+    if (!fs::is_directory(status)) {
+        ReportError(folder, "is a file, not a folder; pack takes the folder to pack");
+        return false;
+    }
+    return true;
+}
 
-namespace {
+// Packs the folder into a temporary file beside `archive` (the file written, also
+// the one name never packed), then hands it to `deliver`; with `hold` the file
+// stays open and locked for it (a stream copies it out), else it is closed (an
+// install renames it). Without `deliver` it is a dry run, listed as `dryRunName`.
+int PackInto(const fs::path& folder, const fs::path& archive, const Options& options, bool hold,
+             const Deliver& deliver, const std::string& dryRunName = {}) {
+    // The archive, its backup and its temporary files are never packed, even when
+    // they lie inside the folder being packed; nor are the tool's own files at the
+    // folder's root.
+    ScanRules rules;
+    if (!PackScanRules(folder, archive, options.excludes, rules))
+        return kExitFailure;
+    ScanResult scan;
+    if (!ScanFolder(folder, rules, scan)) {
+        ReportError(scan.failedPath, scan.reason);
+        return kExitFailure;
+    }
+    ReportIdleRules(folder, rules.excludes, scan.rulesDeciding);
+    ReportLeftOut(folder, scan.leftOut, options.verbose);
+    HoldTimesTo(scan.files, options.latestTime);
+    if (!CheckPackable(scan.files, folder))
+        return kExitFailure;
+    if (scan.files.empty())
+        ReportWarning(folder, NothingToPackText(scan.leftOut));
+
+    WarnIfPastEntryLimit(scan.files.size(), archive);
+    std::vector<std::uint8_t> productBlock;
+    if (!LoadProductBlock(folder, options.productBlock, productBlock))
+        return kExitFailure;
+    const auto& files = scan.files;
+    std::vector<core::EntryRecord> records;
+    std::vector<fs::path> sources;
+    std::uint64_t total = 0;
+    for (const auto& f : files) {
+        sources.push_back(f.path);
+        records.push_back(core::PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp,
+                                             options.method));
+        total += f.size;
+    }
+    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
+    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
+        return kExitFailure;
+    if (!deliver) {
+        PrintDryRun(scan, dryRunName);
+        return kExitOk;
+    }
+
+    TemporaryArchive temporary(archive);
+    if (!temporary.begin(header))
+        return kExitFailure;
+    ProgressBar progress(total, options.progress);
+    if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
+                         temporary.file(), archive, progress))
+        return kExitFailure;
+    if (!temporary.finish(productBlock, records, sources, hold))
+        return kExitFailure;
+    progress.finish();
+    return deliver(temporary);
+}
 
 // The archive's header is written last, over its start, so it is packed into a
 // file in the temporary folder first and then copied out in pieces (memory stays
-// one piece, whatever the archive's size); the file goes when this returns or
-// unwinds. `write` sends out the staged archive: false when it could not (reported
-// by it, or `reason` says why).
+// one piece, whatever the archive's size). The file is held, open and locked, until
+// it goes when this returns or unwinds; one that a killed run left is removed by
+// the next (archive_output.h). `write` sends out the staged archive: false when it
+// could not (reported by it, or `reason` says why).
 int PackStaged(const std::string& folderText, const Options& options, const std::string& named,
                const std::function<bool(const fs::path&, std::string&)>& write) {
     std::error_code ec;
@@ -95,19 +157,17 @@ int PackStaged(const std::string& folderText, const Options& options, const std:
         ReportError(named, "no folder for a temporary file: " + ReasonFromErrorCode(ec));
         return kExitFailure;
     }
-    const TemporaryArchive staged(temporaryFolder / "pbo-standard-output.pbo");
-    Options toFile = options;
-    toFile.noBackup = true;
-    const int code = PackFolder(folderText, Utf8FromPath(staged.path()), toFile);
-    if (code != kExitOk)
-        return code;
-    std::string reason;
-    if (!write(staged.path(), reason)) {
-        if (!reason.empty())
-            ReportError(staged.path(), reason);
+    if (!IsFolderToPack(PathFromUtf8(folderText)))
         return kExitFailure;
-    }
-    return kExitOk;
+    return PackInto(PathFromUtf8(folderText), temporaryFolder / "pbo-standard-output.pbo", options,
+                    /*hold=*/true, [&](TemporaryArchive& staged) {
+                        std::string reason;
+                        if (write(staged.path(), reason))
+                            return kExitOk;
+                        if (!reason.empty())
+                            ReportError(staged.path(), reason);
+                        return kExitFailure;
+                    });
 }
 
 int PackToStandardOutput(const std::string& folderText, const Options& options) {
@@ -192,18 +252,11 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return PackToStandardOutput(folderText, options);
     const fs::path folder = PathFromUtf8(folderText);
     const fs::path archive = PathFromUtf8(archiveText);
+    if (!IsFolderToPack(folder))
+        return kExitFailure;
     std::error_code ec;
-    const auto folderStatus = fs::status(folder, ec);
-    if (!fs::exists(folderStatus)) {
-        ReportError(folder, "no such folder");
-        return kExitFailure;
-    }
-    if (!fs::is_directory(folderStatus)) {
-        ReportError(folder, "is a file, not a folder; pack takes the folder to pack");
-        return kExitFailure;
-    }
     // Without this check the existing-archive step would move a folder aside.
-    const auto archiveStatus = fs::status(archive, ec);
+    const auto archiveStatus = fs::status(SystemPath(archive), ec);
     if (fs::is_directory(archiveStatus)) {
         ReportError(archive, "is a folder, not an archive");
         return kExitFailure;
@@ -217,62 +270,18 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
 
-    // The archive, its backup and its temporary files are never packed, even when
-    // they lie inside the folder being packed; nor are the tool's own files at the
-    // folder's root.
-    const ScanRules rules = PackScanRules(folder, archive, options.excludes);
-    ScanResult scan;
-    if (!ScanFolder(folder, rules, scan)) {
-        ReportError(scan.failedPath, scan.reason);
+    if (options.dryRun)
+        return PackInto(folder, archive, options, false, nullptr, archiveText);
+    // Through a link, the archive it reaches is replaced; the link stays a link.
+    const fs::path written = WrittenFile(archive);
+    if (!IsWritable(archive, written))
         return kExitFailure;
-    }
-    ReportLeftOut(folder, scan.leftOut, options.verbose);
-    HoldTimesTo(scan.files, options.latestTime);
-    if (!CheckPackable(scan.files, folder))
-        return kExitFailure;
-    if (scan.files.empty())
-        ReportWarning(folder, NothingToPackText(scan.leftOut));
-
-    std::vector<std::uint8_t> productBlock;
-    const fs::path sidecar = folder / kProductBlockFile;
-    if (!options.productBlock.empty()) {
-        if (!LoadProductBlock(PathFromUtf8(options.productBlock), productBlock))
+    return PackInto(folder, written, options, /*hold=*/false, [&](TemporaryArchive& temporary) {
+        if (!InstallArchive(temporary.path(), written, !options.noBackup))
             return kExitFailure;
-    } else if (fs::exists(sidecar, ec) && !LoadProductBlock(sidecar, productBlock)) {
-        return kExitFailure;
-    }
-    const auto& files = scan.files;
-    std::vector<core::EntryRecord> records;
-    std::vector<fs::path> sources;
-    std::uint64_t total = 0;
-    for (const auto& f : files) {
-        sources.push_back(f.path);
-        records.push_back(core::PackedRecord(f.name, static_cast<std::size_t>(f.size), f.timeStamp,
-                                             options.method));
-        total += f.size;
-    }
-    const std::vector<std::uint8_t> header = core::PackedHeader(productBlock, records);
-    if (!ReadsBackAsWritten(header, records, !productBlock.empty(), sources, archive))
-        return kExitFailure;
-    if (options.dryRun) {
-        PrintDryRun(scan, archiveText);
+        temporary.committed();
         return kExitOk;
-    }
-
-    TemporaryArchive temporary(archive);
-    if (!temporary.begin(header))
-        return kExitFailure;
-    ProgressBar progress(total, options.progress);
-    if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
-                         temporary.file(), archive, progress))
-        return kExitFailure;
-    if (!temporary.finish(productBlock, records, sources))
-        return kExitFailure;
-    progress.finish();
-    if (!InstallArchive(temporary.path(), archive, !options.noBackup))
-        return kExitFailure;
-    temporary.committed();
-    return kExitOk;
+    });
 }
 
 }  // namespace pbo

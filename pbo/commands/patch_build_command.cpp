@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "patch/patch_build.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
@@ -10,11 +11,12 @@ namespace pbo {
 
 int BuildPatch(const std::string& manifest, const std::string& filesDir,
                const std::string& templateProgram, const std::string& out, const Options& options) {
+    // The paths in the system's own form; messages name them as given.
     patch::PatchBuildRequest request;
-    request.manifest = PathFromUtf8(manifest);
-    request.filesDir = PathFromUtf8(filesDir);
-    request.templateProgram = PathFromUtf8(templateProgram);
-    request.out = PathFromUtf8(out);
+    request.manifest = SystemPath(PathFromUtf8(manifest));
+    request.filesDir = SystemPath(PathFromUtf8(filesDir));
+    request.templateProgram = SystemPath(PathFromUtf8(templateProgram));
+    request.out = SystemPath(PathFromUtf8(out));
     request.manifestName = manifest;
     request.filesDirName = filesDir;
     request.templateName = templateProgram;
@@ -23,11 +25,11 @@ int BuildPatch(const std::string& manifest, const std::string& filesDir,
     request.caption = options.patchCaption;
     request.versionStep = options.patchVersionStep;
     if (options.patchBanner) {
-        request.banner = PathFromUtf8(*options.patchBanner);
+        request.banner = SystemPath(PathFromUtf8(*options.patchBanner));
         request.bannerName = *options.patchBanner;
     }
     if (options.patchCredits) {
-        request.credits = PathFromUtf8(*options.patchCredits);
+        request.credits = SystemPath(PathFromUtf8(*options.patchCredits));
         request.creditsName = *options.patchCredits;
     }
     // The same inputs give the same patcher; a reproducible build names its time

@@ -6,8 +6,11 @@
 #include "archive/pack_rules.h"
 #include "commands/commands.h"
 #include "disk/file_io.h"
+#include "disk/folder_listing.h"
+#include "disk/folder_removal.h"
 #include "disk/folder_scan.h"
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #include "patch/patch_resources.h"
 #include "patch/patch_text.h"
 #include "terminal/exit_code.h"
@@ -38,16 +41,19 @@ std::string UpperAscii(std::string text) {
 bool ListSides(const std::string& dirName, std::map<std::string, ArchiveSide>& sides) {
     const fs::path dir = PathFromUtf8(dirName);
     std::error_code error;
-    if (!fs::is_directory(dir, error)) {
+    if (!fs::is_directory(SystemPath(dir), error)) {
         ReportError(dir, "is not a folder of archives (<BASE>.pbo or <BASE>/ unpacked)");
         return false;
     }
-    fs::directory_iterator it(dir, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
+    std::vector<FolderItem> items;
+    ListFolder(dir, items, error);
+    for (const auto& item : items) {
+        if (item.isLink)
+            continue;
+        const fs::path path = dir / item.name;
+        const fs::file_status status = fs::status(SystemPath(path), error);
         if (error)
             break;
-        const fs::path& path = it->path();
         if (fs::is_regular_file(status) && UpperAscii(Utf8FromPath(path.extension())) ==
                                                UpperAscii(std::string(patch::kArchiveExtension)))
             sides[Utf8FromPath(path.stem())] = {path, false};
@@ -69,8 +75,9 @@ std::optional<std::vector<EntryContent>> ReadSide(const std::string& base, const
         int code = kExitOk;
         return ReadEntryContents(side.path, keepBytes, code);
     }
-    const ScanRules rules =
-        PackScanRules(side.path, side.path.parent_path() / PathFromUtf8(base + ".pbo"), {});
+    ScanRules rules;
+    if (!PackScanRules(side.path, side.path.parent_path() / PathFromUtf8(base + ".pbo"), {}, rules))
+        return std::nullopt;
     ScanResult scan;
     if (!ScanFolder(side.path, rules, scan)) {
         ReportError(scan.failedPath, scan.reason);
@@ -125,7 +132,7 @@ fs::path RowFile(const fs::path& files, const patch::ManifestRow& row) {
 
 bool WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code error;
-    fs::create_directories(path.parent_path(), error);
+    fs::create_directories(SystemPath(path.parent_path()), error);
     std::string reason;
     FileWriter file;
     if (error)
@@ -140,10 +147,11 @@ bool WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
 bool IsNewOrEmptyFolder(const std::string& outName) {
     const fs::path out = PathFromUtf8(outName);
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(out, error);
+    const fs::file_status status = fs::symlink_status(SystemPath(out), error);
     if (!fs::exists(status))
         return true;
-    if (fs::is_directory(status) && fs::is_empty(out, error) && !error)
+    std::vector<FolderItem> items;
+    if (fs::is_directory(status) && ListFolder(out, items, error) && items.empty())
         return true;
     ReportError(out, "the patch goes into a new or empty folder: this is not one");
     return false;
@@ -154,7 +162,7 @@ bool IsNewOrEmptyFolder(const std::string& outName) {
 bool WritePatchFolder(const std::string& outName, const std::vector<Change>& changes) {
     const fs::path out = PathFromUtf8(outName);
     std::error_code error;
-    const bool existed = fs::exists(fs::symlink_status(out, error));
+    const bool existed = fs::exists(fs::symlink_status(SystemPath(out), error));
     std::vector<patch::ManifestRow> rows;
     for (const Change& change : changes)
         rows.push_back(change.row);
@@ -166,10 +174,10 @@ bool WritePatchFolder(const std::string& outName, const std::vector<Change>& cha
         written = WriteBytes(RowFile(out / "files", changes[i].row), *changes[i].bytes);
     if (!written) {
         if (existed) {
-            fs::remove(out / "manifest.txt", error);
-            fs::remove_all(out / "files", error);
+            fs::remove(SystemPath(out / "manifest.txt"), error);
+            RemoveTree(out / "files", error);
         } else {
-            fs::remove_all(out, error);
+            RemoveTree(out, error);
         }
     }
     return written;

@@ -41,12 +41,9 @@ bool RemoveBlockers(const fs::path& folder, const UnpackPlan& plan) {
 // read, are written as NAME.damaged. A streamed entry's contents are already in
 // `streamed`, under a hidden name: that file is kept under the marked name or
 // removed.
-void KeepDamaged(OutputFolder& output, const fs::path& archive,
-                 const std::vector<core::EntryRecord>& entries, std::size_t index,
-                 const std::string& file, const ReadBlock& block, EntryFile* streamed, bool keep) {
-    const core::EntryRecord& entry = entries[index];
-    const std::string damage =
-        EscapedName(entry.name) + ": " + BlockDamageText(entries, index, block.result);
+void KeepDamaged(OutputFolder& output, const fs::path& archive, const core::EntryRecord& entry,
+                 const std::string& damage, const std::string& file, const ReadBlock& block,
+                 EntryFile* streamed, bool keep) {
     if (!keep) {
         if (streamed != nullptr)
             streamed->discard();
@@ -118,10 +115,21 @@ class EntryWriter {
         if (result.status != core::EntryStatus::Ok) {
             damaged_ = true;
             restTold_ = hidesRest;
-            KeepDamaged(output_, archive_, entries_, index, plan_.files[index], block, file,
-                        keepDamaged_);
+            KeepDamaged(output_, archive_, entry,
+                        EscapedName(entry.name) + ": " + BlockDamageText(entries_, index, result),
+                        plan_.files[index], block, file, keepDamaged_);
             // A block that could not be read hides where the next one starts.
             return result.status != core::EntryStatus::Damaged;
+        }
+        // Its contents are whole, but its record is not: every other reader, the
+        // library among them, places the later blocks by that field. Damaged, as
+        // verify, cat, add and rm call it.
+        if (const std::string problem = BlockSizeProblem(entry, block.end - block.start);
+            block.expanded && !problem.empty()) {
+            damaged_ = true;
+            KeepDamaged(output_, archive_, entry, EscapedName(entry.name) + ": " + problem,
+                        plan_.files[index], block, file, keepDamaged_);
+            return true;
         }
         const bool replace = plan_.entries[index] == Plan::Replace;
         const bool ok = file != nullptr ? file->finish("", entry.timeStamp, replace, reason_)

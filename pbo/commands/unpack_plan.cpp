@@ -11,6 +11,7 @@
 #include "disk/native_names.h"
 #include "disk/output_folder.h"
 #include "disk/own_files.h"
+#include "disk/system_path.h"
 #include "terminal/report.h"
 #include "terminal/standard_output.h"
 
@@ -30,10 +31,10 @@ bool CheckFolderIsOne(const fs::path& archive, const fs::path& folder) {
         return false;
     }
     std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
+    const fs::file_status status = fs::status(SystemPath(folder), ec);
     if (!fs::exists(status) || fs::is_directory(status))
         return true;
-    if (fs::equivalent(folder, archive, ec))
+    if (fs::equivalent(SystemPath(folder), SystemPath(archive), ec))
         ReportError(folder, "is the archive itself; name a folder to unpack into");
     else
         ReportError(folder, "is a file, not a folder; name a folder to unpack into");

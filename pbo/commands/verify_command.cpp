@@ -6,11 +6,13 @@
 #include "archive/archive_checks.h"
 #include "archive/opened_archive.h"
 #include "archive/read_ahead.h"
+#include "archive/record_json.h"
 #include "commands/commands.h"
 #include "core/entry_data.h"
 #include "core/entry_name.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
+#include "terminal/json_writer.h"
 #include "terminal/progress_bar.h"
 #include "terminal/report.h"
 
@@ -18,68 +20,158 @@ namespace pbo {
 
 namespace {
 
-int VerifyOne(const std::string& archive, const Options& options, bool several) {
+// What verify found of one entry, for --json.
+struct EntryVerdict {
+    bool read = false;  // its block was found and read
+    std::size_t offset = 0;
+    std::size_t blockSize = 0;
+    std::string problem;  // empty: sound
+};
+
+struct Verdict {
+    std::size_t entries = 0;
+    std::uint64_t bytes = 0;
+    std::size_t damaged = 0, badNames = 0, duplicates = 0, fileFolderClashes = 0;
+    std::vector<EntryVerdict> perEntry;
+    std::vector<std::string> problems;  // every error told, in order
+    std::vector<std::string> warnings;
+};
+
+void PrintJson(JsonWriter& json, const std::string& archive,
+               const std::vector<core::EntryRecord>& entries, const Verdict& v) {
+    json.beginObject().name("archive", archive);
+    json.key("entries").beginArray(/*onLines=*/true);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const EntryVerdict& e = v.perEntry[i];
+        json.beginObject().name("name", entries[i].name);
+        WriteRecordFields(json, entries[i]);
+        json.key("offset");
+        if (e.read)
+            json.number(static_cast<std::uint64_t>(e.offset));
+        else
+            json.null();
+        json.key("blockSize");
+        if (e.read)
+            json.number(static_cast<std::uint64_t>(e.blockSize));
+        else
+            json.null();
+        json.key("status").string(!e.read ? "not located" : e.problem.empty() ? "ok" : "damaged");
+        if (!e.problem.empty())
+            json.key("problem").string(e.problem);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("totals")
+        .beginObject()
+        .key("entries")
+        .number(static_cast<std::uint64_t>(v.entries))
+        .key("bytes")
+        .number(v.bytes)
+        .key("damaged")
+        .number(static_cast<std::uint64_t>(v.damaged))
+        .key("namesThatCannotBeFiles")
+        .number(static_cast<std::uint64_t>(v.badNames))
+        .key("duplicateNames")
+        .number(static_cast<std::uint64_t>(v.duplicates))
+        .key("entriesUnderAFilesName")
+        .number(static_cast<std::uint64_t>(v.fileFolderClashes))
+        .endObject();
+    json.key("problems").beginArray();
+    for (const auto& problem : v.problems)
+        json.string(problem);
+    json.endArray().key("warnings").beginArray();
+    for (const auto& warning : v.warnings)
+        json.string(warning);
+    json.endArray().endObject();
+}
+
+void PrintSummary(const std::string& prefix, const Verdict& v) {
+    std::cout << prefix << Counted(v.entries, "entry", "entries") << ", "
+              << Counted(v.bytes, "byte", "bytes") << ", " << v.damaged << " damaged";
+    if (v.badNames > 0)
+        std::cout << ", "
+                  << Counted(v.badNames, "name that cannot be a file",
+                             "names that cannot be files");
+    if (v.duplicates > 0)
+        std::cout << ", " << Counted(v.duplicates, "duplicate name", "duplicate names");
+    if (v.fileFolderClashes > 0)
+        std::cout << ", "
+                  << Counted(v.fileFolderClashes, "entry under a file's name",
+                             "entries under a file's name");
+    std::cout << '\n';
+}
+
+int VerifyOne(JsonWriter* json, const std::string& archive, const Options& options, bool several) {
     const auto path = PathFromUtf8(archive);
     const std::string prefix = several ? archive + ": " : "";
     OpenedArchive opened;
     if (const int code = opened.open(path, ShortHeader::Refuse); code != kExitOk) {
-        if (opened.headerRead())
+        if (opened.headerRead() && json == nullptr)
             std::cout << prefix << Counted(opened.header().entries.size(), "entry", "entries")
                       << ", 0 bytes, header damaged\n";
         return code;
     }
     const std::span<const std::uint8_t> image = opened.image();
     const auto& entries = opened.header().entries;
+    Verdict v;
+    v.entries = entries.size();
+    v.perEntry.resize(entries.size());
+    auto tell = [&](const std::string& problem) {
+        ReportError(path, problem);
+        v.problems.push_back(problem);
+    };
 
-    std::size_t duplicates = 0;
     EntryNames names;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (const std::size_t first = names.addFirst(entries[i].name, i); first != i) {
-            ++duplicates;
-            ReportError(path, DuplicateNameText(entries, i, first));
+            ++v.duplicates;
+            tell(DuplicateNameText(entries, i, first));
         }
     }
 
     // A file where other entries need a folder of its name: one of them cannot be
     // unpacked, as with entries of one name.
-    std::size_t fileFolderClashes = 0;
     for (std::size_t j = 0; j < entries.size(); ++j) {
         const std::string& name = entries[j].name;
         if (const auto file = names.fileInTheWay(name)) {
-            ++fileFolderClashes;
-            ReportError(path, EscapedName(name) + ": entry " + std::to_string(j + 1) +
-                                  " needs a folder where entry " + std::to_string(*file + 1) +
-                                  " is a file of that name; only one of them can be unpacked");
+            ++v.fileFolderClashes;
+            tell(EscapedName(name) + ": entry " + std::to_string(j + 1) +
+                 " needs a folder where entry " + std::to_string(*file + 1) +
+                 " is a file of that name; only one of them can be unpacked");
         }
     }
 
     ProgressBar progress(core::ExpandedTotal(opened.header()), options.progress);
-    std::uint64_t bytes = 0;
-    std::size_t damaged = 0, badNames = 0;
     // The file ended inside a block, or a block could not be read through: said
     // once, with the entries after it, which are not named again.
     bool restTold = false;
     auto check = [&](std::size_t i, const ReadBlock& block) {
         const core::EntryRecord& entry = entries[i];
         const std::string name = EscapedName(entry.name);
+        EntryVerdict& verdict = v.perEntry[i];
+        verdict.read = true;
+        verdict.offset = block.start;
+        verdict.blockSize = block.end - block.start;
         const std::string nameProblem = core::EntryNameProblem(entry.name);
         if (!nameProblem.empty()) {
-            ++badNames;
-            ReportError(path, name + ": name cannot be a file: " + nameProblem);
+            ++v.badNames;
+            tell(name + ": name cannot be a file: " + nameProblem);
         }
-        bytes += block.contentBytes;
+        v.bytes += block.contentBytes;
         if (block.result.status != core::EntryStatus::Ok) {
-            ++damaged;
+            ++v.damaged;
+            verdict.problem = BlockDamageText(entries, i, block.result);
             if (!restTold)
-                ReportError(path, name + ": " + BlockDamageText(entries, i, block.result));
+                tell(name + ": " + verdict.problem);
             restTold = restTold || EndsInsideBlock(block.result) ||
                        block.result.status == core::EntryStatus::Damaged;
             return true;
         }
         if (const std::string problem = BlockSizeProblem(entry, block.end - block.start);
             !problem.empty()) {
-            ++damaged;
-            ReportError(path, name + ": " + problem);
+            ++v.damaged;
+            verdict.problem = problem;
+            tell(name + ": " + problem);
         }
         return true;
     };
@@ -90,26 +182,22 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
     // damaged too, told with it and not named.
     const std::size_t unread = entries.size() - read.located;
     if (unread > 0) {
-        damaged += unread;
+        v.damaged += unread;
     } else if (restTold) {
         // What follows a block that is cut or unreadable belongs to no known place.
-    } else if (ReportLeftover(path, image.size() - read.end)) {
-        ++damaged;
+    } else if (const std::size_t leftover = image.size() - read.end; leftover > kToleratedTail) {
+        ++v.damaged;
+        tell(LeftoverText(leftover));
+    } else if (leftover > 0) {
+        ReportWarning(path, LeftoverText(leftover));
+        v.warnings.push_back(LeftoverText(leftover));
     }
     progress.finish();
-    std::cout << prefix << Counted(entries.size(), "entry", "entries") << ", "
-              << Counted(bytes, "byte", "bytes") << ", " << damaged << " damaged";
-    if (badNames > 0)
-        std::cout << ", "
-                  << Counted(badNames, "name that cannot be a file", "names that cannot be files");
-    if (duplicates > 0)
-        std::cout << ", " << Counted(duplicates, "duplicate name", "duplicate names");
-    if (fileFolderClashes > 0)
-        std::cout << ", "
-                  << Counted(fileFolderClashes, "entry under a file's name",
-                             "entries under a file's name");
-    std::cout << '\n';
-    return damaged == 0 && badNames == 0 && duplicates == 0 && fileFolderClashes == 0
+    if (json != nullptr)
+        PrintJson(*json, archive, entries, v);
+    else
+        PrintSummary(prefix, v);
+    return v.damaged == 0 && v.badNames == 0 && v.duplicates == 0 && v.fileFolderClashes == 0
                ? kExitOk
                : kExitDamaged;
 }
@@ -117,9 +205,18 @@ int VerifyOne(const std::string& archive, const Options& options, bool several) 
 }  // namespace
 
 int VerifyArchives(const std::vector<std::string>& archives, const Options& options) {
+    const bool asJson = options.listFormat == ListFormat::Json;
+    JsonWriter json(std::cout);
+    if (asJson)
+        json.beginArray(/*onLines=*/true);
     int worst = kExitOk;
     for (const auto& archive : archives)
-        worst = std::max(worst, VerifyOne(archive, options, archives.size() > 1));
+        worst = std::max(
+            worst, VerifyOne(asJson ? &json : nullptr, archive, options, archives.size() > 1));
+    if (asJson) {
+        json.endArray();
+        std::cout << '\n';
+    }
     return worst;
 }
 

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "disk/system_path.h"
 #else
 #include <sys/stat.h>
 #endif
@@ -11,7 +13,7 @@ namespace pbo {
 #ifdef _WIN32
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     // Attributes only: no sharing refused to anyone, folders opened too.
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE handle = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

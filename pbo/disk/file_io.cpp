@@ -10,13 +10,15 @@
 #include <sys/stat.h>
 #endif
 
+#include "disk/system_path.h"
+
 namespace pbo {
 
 namespace {
 
 std::FILE* Open(const std::filesystem::path& path, bool forWriting) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
+    return _wfopen(SystemPath(path).c_str(), forWriting ? L"wb" : L"rb");
 #else
     return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
 #endif
@@ -35,7 +37,7 @@ struct FileCloser {
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                    std::string& reason) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(SystemPath(path), ec)) {
         reason = "is a folder, not a file";
         return false;
     }
@@ -45,7 +47,7 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
         reason = LibraryErrorReason("cannot open");
         return false;
     }
-    const auto size = std::filesystem::file_size(path, ec);
+    const auto size = std::filesystem::file_size(SystemPath(path), ec);
     if (ec) {
         reason = ReasonFromErrorCode(ec);
         return false;
@@ -132,7 +134,7 @@ bool FileWriter::close(std::string& reason) {
 bool IsStreamFile(const std::filesystem::path& path) {
     // The C library's stat calls such names neither files nor devices alike on
     // every system; the handle's type is the system's own word.
-    const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE handle = CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -156,7 +158,7 @@ StreamWriter::~StreamWriter() {
 bool StreamWriter::open(const std::filesystem::path& path, std::string& reason) {
     ClearLibraryError();
 #ifdef _WIN32
-    file_ = _wfopen(path.c_str(), L"ab");
+    file_ = _wfopen(SystemPath(path).c_str(), L"ab");
 #else
     file_ = std::fopen(path.c_str(), "ab");
 #endif

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "disk/system_path.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,7 +20,7 @@ bool LockWhileWriting(std::FILE*) {
 
 bool RemoveIfAbandoned(const std::filesystem::path& path) {
     // Refused with a sharing violation while its writer has it open.
-    return DeleteFileW(path.c_str()) != 0;
+    return DeleteFileW(SystemPath(path).c_str()) != 0;
 }
 #else
 bool LockWhileWriting(std::FILE* file) {

@@ -1,5 +1,7 @@
 #include "disk/file_moves.h"
 
+#include "disk/system_path.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -26,13 +28,13 @@ unsigned long ReplaceError(unsigned long error, const std::filesystem::path& tar
 void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::error_code& ec) {
     ec.clear();
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
         ec.assign(static_cast<int>(ReplaceError(GetLastError(), to)), std::system_category());
 }
 
 void RemoveFile(const std::filesystem::path& path, std::error_code& ec) {
     ec.clear();
-    if (!DeleteFileW(path.c_str()))
+    if (!DeleteFileW(SystemPath(path).c_str()))
         ec.assign(static_cast<int>(GetLastError()), std::system_category());
 }
 
@@ -40,11 +42,11 @@ void RemoveFile(const std::filesystem::path& path, std::error_code& ec) {
 
 void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::error_code& ec) {
-    std::filesystem::rename(from, to, ec);
+    std::filesystem::rename(SystemPath(from), SystemPath(to), ec);
 }
 
 void RemoveFile(const std::filesystem::path& path, std::error_code& ec) {
-    std::filesystem::remove(path, ec);
+    std::filesystem::remove(SystemPath(path), ec);
 }
 
 #endif

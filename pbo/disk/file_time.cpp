@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "disk/system_path.h"
 #endif
 
 namespace pbo {
@@ -39,7 +41,7 @@ std::int32_t StampFromFileTime(std::filesystem::file_time_type time, bool* clamp
 bool LastWriteStamp(const std::filesystem::path& path, std::int32_t& stamp, bool& clamped,
                     std::error_code& ec) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data)) {
         ec.assign(static_cast<int>(GetLastError()), std::system_category());
         return false;
     }

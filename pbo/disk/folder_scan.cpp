@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "disk/file_time.h"
-#include "disk/name_pattern.h"
+#include "disk/folder_listing.h"
 #include "disk/native_names.h"
 #include "disk/system_error.h"
+#include "disk/system_path.h"
 
 namespace pbo {
 
@@ -27,30 +28,37 @@ struct Scan {
         result.leftOut.push_back({kind, name});
     }
 
-    // Folders are matched as folders, so that "sub/" leaves one out with all it holds.
-    bool excluded(const std::string& name, bool isFolder) const {
-        return std::any_of(
-            rules.excludePatterns.begin(), rules.excludePatterns.end(),
-            [&](const std::string& p) { return MatchesItem(p, name, isFolder, kNamesIgnoreCase); });
+    // Folders are matched as folders, so that "sub/" leaves one out with all it
+    // holds; a folder left out is not looked into.
+    bool excluded(const std::string& name, bool isFolder) {
+        const auto rule = rules.excludes.decidingRule(name, isFolder, kNamesIgnoreCase);
+        if (!rule)
+            return false;
+        result.rulesDeciding[*rule] = true;
+        return !rules.excludes.rules()[*rule].bringsBack;
     }
 
     bool folder(const fs::path& dir, const std::string& prefix) {
         std::error_code ec;
-        // Each item by its file name and the name its entry takes.
+        std::vector<FolderItem> listed;
+        if (!ListFolder(dir, listed, ec))
+            return fail(dir, ec);
+        // Each item by its file name and the name its entry takes; its path as the
+        // user's path to the folder continues, for messages.
         struct Item {
             std::string entryName;
             std::string fileName;
-            fs::directory_entry item;
+            fs::path path;
+            bool isLink;
         };
         std::vector<Item> items;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string fileName = Utf8FromPath(it->path().filename());
+        for (const auto& listedItem : listed) {
+            std::string fileName = Utf8FromPath(listedItem.name);
             std::string entryName =
                 prefix.empty() && rules.rootEntryName ? rules.rootEntryName(fileName) : fileName;
-            items.push_back({std::move(entryName), std::move(fileName), *it});
+            items.push_back({std::move(entryName), std::move(fileName), dir / listedItem.name,
+                             listedItem.isLink});
         }
-        if (ec)
-            return fail(dir, ec);
         if (items.empty() && !prefix.empty()) {
             leaveOut(LeftOutKind::EmptyFolder, prefix.substr(0, prefix.size() - 1));
             return true;
@@ -59,25 +67,22 @@ struct Scan {
         // on the machine that packs it.
         std::sort(items.begin(), items.end(),
                   [](const Item& a, const Item& b) { return a.entryName < b.entryName; });
-        for (const auto& [entryName, fileName, item] : items) {
+        for (const auto& [entryName, fileName, path, isLink] : items) {
             ec.clear();
             const std::string name = prefix + entryName;
             if (rules.isOwnOutput && rules.isOwnOutput(dir, fileName)) {
                 leaveOut(LeftOutKind::OwnOutput, name);
                 continue;
             }
-            const bool isLink = item.is_symlink(ec);
-            if (ec)
-                return fail(item.path(), ec);
             std::error_code statusError;
-            const auto status = item.status(statusError);  // follows a link
+            const auto status = fs::status(SystemPath(path), statusError);  // follows a link
             if (excluded(name, !statusError && fs::is_directory(status))) {
                 leaveOut(LeftOutKind::Excluded, name);
                 continue;
             }
             if (fileName.find('\\') != std::string::npos) {
                 // Possible in a Linux file name; an archive would read it as folders.
-                result.failedPath = item.path();
+                result.failedPath = path;
                 result.reason =
                     "its name holds \"\\\", which an archive takes as a folder "
                     "separator; rename it to pack it";
@@ -89,13 +94,13 @@ struct Scan {
                 continue;
             }
             if (ec)
-                return fail(item.path(), ec);
+                return fail(path, ec);
             if (fs::is_directory(status)) {
                 if (isLink) {
                     leaveOut(LeftOutKind::LinkToFolder, name);
                     continue;
                 }
-                if (!folder(item.path(), name + "\\"))
+                if (!folder(path, name + "\\"))
                     return false;
                 continue;
             }
@@ -103,11 +108,11 @@ struct Scan {
                 leaveOut(LeftOutKind::Special, name);
                 continue;
             }
-            ScannedFile file{name, item.path(), item.file_size(ec), 0, false};
+            ScannedFile file{name, path, fs::file_size(SystemPath(path), ec), 0, false};
             if (ec)
-                return fail(item.path(), ec);
-            if (!LastWriteStamp(item.path(), file.timeStamp, file.timeClamped, ec))
-                return fail(item.path(), ec);
+                return fail(path, ec);
+            if (!LastWriteStamp(path, file.timeStamp, file.timeClamped, ec))
+                return fail(path, ec);
             result.files.push_back(std::move(file));
         }
         return true;
@@ -118,6 +123,7 @@ struct Scan {
 
 bool ScanFolder(const fs::path& root, const ScanRules& rules, ScanResult& result) {
     Scan scan{rules, result};
+    result.rulesDeciding.assign(rules.excludes.rules().size(), false);
     return scan.folder(root, rules.namePrefix);
 }
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/exclude_rules.h"
+
 namespace pbo {
 
 struct ScannedFile {
@@ -34,9 +36,9 @@ struct LeftOutItem {
 };
 
 struct ScanRules {
-    // Patterns (name_pattern.h) over the relative name; a matching folder is left
-    // out with everything in it.
-    std::vector<std::string> excludePatterns;
+    // Over the relative name (exclude_rules.h); a folder left out takes
+    // everything in it.
+    ExcludeRules excludes;
     // True for an item that must never be packed whatever its name (the archive
     // being written, its backup and temporary file): given the folder it lies in
     // and its file name.
@@ -54,6 +56,9 @@ struct ScanRules {
 struct ScanResult {
     std::vector<ScannedFile> files;
     std::vector<LeftOutItem> leftOut;
+    // For each of rules.excludes, whether it decided any item (left it out or
+    // brought it back): one that decided none had no effect.
+    std::vector<bool> rulesDeciding;
     // Set when a folder or file of the tree could not be listed or examined.
     std::filesystem::path failedPath;
     std::string reason;

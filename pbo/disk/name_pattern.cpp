@@ -18,20 +18,26 @@ bool SameChar(char p, char n, bool ignoreCase) {
     return Fold(p, ignoreCase) == Fold(n, ignoreCase);
 }
 
-// Classic backtracking over the last star; "**" and "*" differ only in whether
-// the run they take may hold a separator.
-bool Match(std::string_view p, std::string_view n, bool ignoreCase) {
+// Whether the "*" at p[0] is a "**" that stands for a whole folder name part
+// ("**/", "/**/", "/**" or the pattern alone): only such a one may cross
+// separators, as in .gitignore; "a**b" is two ordinary stars.
+bool IsCrossing(std::string_view p, bool partStart) {
+    return partStart && p.size() > 1 && p[1] == '*' && (p.size() == 2 || IsSeparator(p[2]));
+}
+
+// Classic backtracking over the last star. `partStart`: p begins a folder name
+// part of the pattern (its start, or just after a separator).
+bool Match(std::string_view p, std::string_view n, bool ignoreCase, bool partStart) {
     if (p.empty())
         return n.empty();
     if (p[0] == '*') {
-        const bool crossing = p.size() > 1 && p[1] == '*';
+        const bool crossing = IsCrossing(p, partStart);
         const std::string_view rest = p.substr(crossing ? 2 : 1);
         // "**/" may stand for no folder at all.
-        if (crossing && !rest.empty() && IsSeparator(rest[0]) &&
-            Match(rest.substr(1), n, ignoreCase))
+        if (crossing && !rest.empty() && Match(rest.substr(1), n, ignoreCase, true))
             return true;
         for (std::size_t take = 0;; ++take) {
-            if (Match(rest, n.substr(take), ignoreCase))
+            if (Match(rest, n.substr(take), ignoreCase, false))
                 return true;
             if (take == n.size() || (!crossing && IsSeparator(n[take])))
                 return false;
@@ -40,8 +46,9 @@ bool Match(std::string_view p, std::string_view n, bool ignoreCase) {
     if (n.empty())
         return false;
     if (p[0] == '?')
-        return !IsSeparator(n[0]) && Match(p.substr(1), n.substr(1), ignoreCase);
-    return SameChar(p[0], n[0], ignoreCase) && Match(p.substr(1), n.substr(1), ignoreCase);
+        return !IsSeparator(n[0]) && Match(p.substr(1), n.substr(1), ignoreCase, false);
+    return SameChar(p[0], n[0], ignoreCase) &&
+           Match(p.substr(1), n.substr(1), ignoreCase, IsSeparator(p[0]));
 }
 
 }  // namespace
@@ -51,20 +58,25 @@ bool HasWildcards(std::string_view pattern) {
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view name, bool ignoreCase) {
-    return Match(pattern, name, ignoreCase);
+    return Match(pattern, name, ignoreCase, true);
 }
 
 bool MatchesItem(std::string_view pattern, std::string_view path, bool isFolder, bool ignoreCase) {
     const bool foldersOnly = !pattern.empty() && IsSeparator(pattern.back());
     while (!pattern.empty() && IsSeparator(pattern.back()))
         pattern.remove_suffix(1);
+    // A separator anywhere but at the end ties the pattern to the top; one at the
+    // start says only that ("/sub" is "sub" at the top alone).
+    const bool anchored = pattern.find_first_of("\\/") != std::string_view::npos;
+    if (!pattern.empty() && IsSeparator(pattern.front()))
+        pattern.remove_prefix(1);
     if ((foldersOnly && !isFolder) || pattern.empty())
         return false;
-    if (pattern.find_first_of("\\/") != std::string_view::npos)
-        return Match(pattern, path, ignoreCase);
+    if (anchored)
+        return Match(pattern, path, ignoreCase, true);
     const std::size_t last = path.find_last_of("\\/");
-    return Match(pattern, last == std::string_view::npos ? path : path.substr(last + 1),
-                 ignoreCase);
+    return Match(pattern, last == std::string_view::npos ? path : path.substr(last + 1), ignoreCase,
+                 true);
 }
 
 bool MatchesEntry(std::string_view pattern, std::string_view name, bool ignoreCase) {

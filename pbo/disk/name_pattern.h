@@ -4,12 +4,15 @@
 // patterns of `pack --exclude`, the lines of `.pboignore` and the entries that
 // `unpack` selects. "\" and "/" both separate folder names, in patterns and in
 // names alike.
+// The rules are those of .gitignore:
 // - "*" matches any run of characters within one folder name, "?" one character
-//   other than a separator, "**" any run that may cross folder names; "**/" may
-//   also match no folder at all ("**/*.bak" matches "a.bak" too).
+//   other than a separator; "**" as a whole folder part ("**/x", "a/**/b",
+//   "a/**") any run that may cross folder names, and "**/" no folder at all too
+//   ("**/*.bak" matches "a.bak"); "**" inside a name ("a**b") is one "*".
 // - Without a separator the pattern is matched against each folder name and the
 //   file name alone ("*.bak" and "tmp" at any depth); with one, against the path
-//   from the root ("scripts/*.sqs").
+//   from the root ("scripts/*.sqs"); a leading one says only that ("/sub" is
+//   "sub" at the root, not "a\sub").
 // - A pattern ending in a separator matches folders only ("sub/", ".git/", at any
 //   depth when that is its only separator).
 // - A pattern that matches a folder takes in everything under it ("scripts"

@@ -1,9 +1,6 @@
 #include "disk/native_names.h"
 
-#include <algorithm>
 #include <cstdint>
-
-#include "disk/name_pattern.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,36 +99,6 @@ std::vector<std::string> CommandLineWords(int, char**) {
     return words;
 }
 
-std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words) {
-    std::vector<std::string> expanded;
-    for (const auto& word : words) {
-        const fs::path path = PathFromUtf8(word);
-        const std::string pattern = Utf8FromPath(path.filename());
-        if (!HasWildcards(pattern)) {
-            expanded.push_back(word);
-            continue;
-        }
-        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(L".");
-        std::vector<std::string> matches;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = Utf8FromPath(it->path().filename());
-            // Windows file names ignore letter case, and so does the expansion.
-            if (MatchesPattern(pattern, name, /*ignoreCase=*/true))
-                matches.push_back(Utf8FromPath(path.has_parent_path()
-                                                   ? folder / it->path().filename()
-                                                   : it->path().filename()));
-        }
-        if (matches.empty()) {
-            expanded.push_back(word);
-            continue;
-        }
-        std::sort(matches.begin(), matches.end());
-        expanded.insert(expanded.end(), matches.begin(), matches.end());
-    }
-    return expanded;
-}
-
 #else
 
 fs::path PathFromUtf8(const std::string& text) {
@@ -210,10 +177,6 @@ std::string CaseFoldedName(std::string_view name) {
 
 std::vector<std::string> CommandLineWords(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
-}
-
-std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words) {
-    return words;
 }
 
 #endif

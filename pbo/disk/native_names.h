@@ -20,12 +20,6 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // reads the UTF-16 command line itself.
 std::vector<std::string> CommandLineWords(int argc, char** argv);
 
-// Windows shells hand "*.pbo" over as it stands; there the tool expands "*" and
-// "?" in the last part of an archive operand itself, in byte order, and leaves an
-// operand that matches nothing as it is (so its error names it). Elsewhere the
-// shell has expanded them: the words come back unchanged.
-std::vector<std::string> ExpandArchiveOperands(const std::vector<std::string>& words);
-
 // Whether `text` is well-formed UTF-8 (no stray continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -9,6 +9,7 @@
 #include "disk/native_names.h"
 #include "disk/output_folder.h"
 #include "disk/system_error.h"
+#include "disk/system_path.h"
 #include "win32/unique_handle.h"
 
 namespace pbo {
@@ -53,6 +54,23 @@ bool EnterFolders(const std::wstring& root, const std::vector<std::string>& part
         }
     }
     return true;
+}
+
+// Creates the folder at `path` (in SystemPath's form) and each one above it that
+// is missing. False, with GetLastError() telling why, when one cannot be made.
+bool CreateFolders(const std::wstring& path) {
+    if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND)
+        return false;
+    // Nothing to make at a drive ("\\?\C:", 6 characters) or above it; a share's
+    // root refuses to be made by itself.
+    constexpr std::size_t kDriveLength = 6;
+    const std::size_t parent = path.find_last_of(L'\\');
+    if (parent == std::wstring::npos || parent <= kDriveLength)
+        return false;
+    return CreateFolders(path.substr(0, parent)) &&
+           (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 Occupant OccupantAt(const std::wstring& target) {
@@ -145,24 +163,29 @@ OutputFolder::OutputFolder() : impl_(std::make_unique<Impl>()) {}
 OutputFolder::~OutputFolder() = default;
 
 bool OutputFolder::open(const std::filesystem::path& root, std::string& reason) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec || !std::filesystem::is_directory(root, ec)) {
-        reason =
-            "cannot create folder: " + (ec ? ReasonFromErrorCode(ec) : std::string("not a folder"));
+    const std::wstring path = SystemPath(root).native();
+    if (!CreateFolders(path)) {
+        reason = "cannot create folder: " + LastError();
         return false;
     }
-    impl_->root = root.wstring();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        reason = "cannot create folder: not a folder";
+        return false;
+    }
+    impl_->root = path;
     return true;
 }
 
 bool OutputFolder::Exists(const std::filesystem::path& root, std::string_view entryName) {
-    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(entryName));
+    const std::wstring path =
+        SystemPath(root).native() + L"\\" + Utf16FromUtf8(std::string(entryName));
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool OutputFolder::IsFolder(const std::filesystem::path& root, std::string_view entryName) {
-    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(entryName));
+    const std::wstring path =
+        SystemPath(root).native() + L"\\" + Utf16FromUtf8(std::string(entryName));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
@@ -171,7 +194,7 @@ bool OutputFolder::IsFolder(const std::filesystem::path& root, std::string_view 
 std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
                                         std::string_view entryName, bool& link) {
     const auto parts = core::EntryNameParts(entryName);
-    std::wstring path = root.wstring();
+    std::wstring path = SystemPath(root).native();
     std::string walked;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         walked += (i == 0 ? "" : "\\") + parts[i];
@@ -188,7 +211,8 @@ std::string OutputFolder::BlockedFolder(const std::filesystem::path& root,
 
 bool OutputFolder::RemoveBlocking(const std::filesystem::path& root, std::string_view relative,
                                   std::string& reason) {
-    const std::wstring path = root.wstring() + L"\\" + Utf16FromUtf8(std::string(relative));
+    const std::wstring path =
+        SystemPath(root).native() + L"\\" + Utf16FromUtf8(std::string(relative));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     // A junction or folder link is removed as a folder entry, its target untouched.
     const bool removed =

@@ -1,10 +1,12 @@
-// pbo add and pbo rm keep what they do not change: the archive's permission bits,
+// pbo add and pbo rm keep what they do not change: the archive's permission bits
+// (and on Linux its owner and group),
 // a link to the archive (the archive it reaches is edited, the link stays), and no
 // temporary file of an edit that was killed outlives the next edit.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/archive_writer.h"
@@ -56,6 +58,26 @@ TEST_P(EditKeeps, ThePermissionBits) {
     fs::permissions(archive, c.mode);
     const auto run = RunTool(c.edit(dir, archive));
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::status(archive).permissions(), c.mode);
+}
+
+TEST_P(EditKeeps, TheOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const auto& c = GetParam();
+    TempFolder dir;
+    const fs::path archive = dir / "a.pbo";
+    WriteArchive(archive);
+    fs::permissions(archive, c.mode);
+    constexpr uid_t kUser = 4321;
+    constexpr gid_t kGroup = 8765;
+    ASSERT_EQ(chown(archive.c_str(), kUser, kGroup), 0);
+    const auto run = RunTool(c.edit(dir, archive));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    struct stat info {};
+    ASSERT_EQ(stat(archive.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_gid, kGroup);
     EXPECT_EQ(fs::status(archive).permissions(), c.mode);
 }
 

@@ -135,5 +135,23 @@ TEST(AddNames, EachEntryAddedOrReplacedIsNamed) {
                            ": replaced config.cpp\n");
 }
 
+// Linux keeps two names that differ only in letter case apart, and says that
+// Windows cannot (there the file replaces the entry: tests/cli/win/edit_case_test.sh).
+TEST(AddNames, ANameThatDiffersOnlyInLetterCaseIsAddedBesideWithAWarning) {
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    WriteFile(dir / "src" / "Config.cpp", FromString("new config"), 1200000000);
+    const auto run = RunTool({"add", "--base", (dir / "src").string(), archive.string(),
+                              (dir / "src" / "Config.cpp").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("config.cpp and Config.cpp differ only in letter case"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(": added Config.cpp"), std::string::npos) << run.err;
+    const auto entries = EntriesOf(archive);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "config.cpp"), 1);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "Config.cpp"), 1);
+}
+
 }  // namespace
 }  // namespace pbo::test

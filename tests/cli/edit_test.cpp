@@ -353,14 +353,17 @@ INSTANTIATE_TEST_SUITE_P(
                     RunSetup{{}, 2000, {}, {}, {}, {}, {}}}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
-TEST(Edit, TwoEntriesOfOneNameAreRefused) {
+// Entries of one name alone are repaired by an edit (edit_repair_test.cpp); beside
+// other damage they are named with it, and nothing is edited.
+TEST(Edit, TwoEntriesOfOneNameBesideOtherDamageAreRefused) {
     TempFolder dir;
-    const Bytes image =
+    Bytes image =
         core::BuildArchive(std::vector<core::PackItem>{{"a.txt", FromString("one"), kOld},
                                                        {"a.txt", FromString("two"), kOld}},
-                           core::PackMethod::Stored);
+                           core::PackMethod::Compressed);
+    image[image.size() - 1] ^= 1;  // the last block's checksum
     WriteFile(dir / "a.pbo", image, kOld);
-    const auto run = RunTool({"rm", (dir / "a.pbo").string(), "nothing"});
+    const auto run = RunTool({"rm", (dir / "a.pbo").string(), "a.txt"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("same name"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(dir / "a.pbo"), image);

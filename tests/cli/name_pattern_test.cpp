@@ -43,6 +43,20 @@ TEST(NamePattern, OneRuleForExcludesIgnoreLinesAndSelection) {
         {".git/", "a\\.git\\config", false, false, true},
         {"a/sub/", "a\\sub\\x", false, false, true},
         {"a/sub/", "b\\a\\sub\\x", false, false, false},
+        // A leading separator ties the pattern to the top, as in .gitignore.
+        {"/sub", "sub", true, true, true},
+        {"/sub", "a\\sub", true, false, false},
+        {"/sub", "a\\sub\\x.txt", false, false, false},
+        {"\\sub", "sub\\x.txt", false, false, true},
+        {"/sub/", "sub", false, false, false},
+        {"/*.txt", "a.txt", false, true, true},
+        {"/*.txt", "d\\a.txt", false, false, false},
+        // "**" crosses folders only as a whole part; elsewhere it is one "*".
+        {"a**b", "axyb", false, true, true},
+        {"a**b", "a\\b", false, false, false},
+        {"**", "a\\b.txt", false, true, true},
+        {"x/**", "x", true, false, false},
+        {"a/**/b", "a\\b", false, true, true},
         // A folder name selects what is under it; a prefix of a name does not.
         {"scripts", "scripts\\init.sqs", false, false, true},
         {"script", "scripts\\init.sqs", false, false, false},

@@ -47,18 +47,20 @@ run pack --quiet '\\server\share\'
 [ "$code" -eq 2 ] && grep -q 'is the root of a network share' err.txt || fail "pack of a share's root was not refused"
 
 # A console of its own: the messages stay until a key is pressed, also after an
-# item that fails.
+# item that fails. The console wraps long paths at its width, so what it shows is
+# searched with its spaces and line ends taken out.
+shown() { tr -d ' \r\n' <out.txt | grep -q "$1"; }
 printf 'notes' >notes.txt
 rm -f mods/mymod.pbo
 start own "$(zpath mods/mymod.pbo)" "$(zpath notes.txt)" "$(zpath mods/mymod)" || fail "the start on a console of its own"
-grep -q 'notes.txt: is neither a folder to pack nor a .pbo archive' out.txt || fail "the console did not show the failed item"
-grep -q 'mymod.pbo: packed from' out.txt || fail "the console did not show the packed folder"
-grep -q 'Press any key to close this window.' out.txt || fail "no question for a key"
+shown 'notes.txt:isneitherafoldertopacknora.pboarchive' || fail "the console did not show the failed item"
+shown 'mymod.pbo:packedfrom' || fail "the console did not show the packed folder"
+shown 'Pressanykeytoclosethiswindow.' || fail "no question for a key"
 grep -q '^exit 2\b' out.txt || fail "the drop with a failed item did not exit 2"
 
 # A console shared as a shell shares it, and output sent to a file: no wait.
 start shared "$(zpath mods/mymod)" || fail "pbo waited on a shared console"
-grep -q 'mymod.pbo: packed from' out.txt || fail "the shared console did not show the packed folder"
+shown 'mymod.pbo:packedfrom' || fail "the shared console did not show the packed folder"
 ! grep -q 'Press any key' out.txt || fail "pbo asked for a key on a shared console"
 grep -q '^exit 0\b' out.txt || fail "the drop on a shared console did not exit 0"
 start redirected "$(zpath mods/mymod)" || fail "pbo waited with its output redirected"
