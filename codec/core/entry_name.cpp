@@ -74,10 +74,11 @@ std::string ComponentProblem(std::string_view c) {
                 break;
         }
     }
+    // Every reason reads on from the name as its subject ("it holds ...").
     if (c.back() == '.' || c.back() == ' ')
-        return Quoted(c) + " ends in a dot or a space";
+        return "holds " + Quoted(c) + ", which ends in a dot or a space";
     if (IsDeviceName(c))
-        return Quoted(c) + " is a device name";
+        return "holds " + Quoted(c) + ", which is a device name";
     return {};
 }
 

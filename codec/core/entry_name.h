@@ -17,8 +17,9 @@ namespace core {
 // in a dot or a space, control characters and < > " | ? * /.
 bool IsSafeEntryName(std::string_view name);
 
-// Why IsSafeEntryName refuses `name`, in a few words for a message that names the
-// entry ("a folder name is \"..\"", "holds the character ':'"); empty when it is safe.
+// Why IsSafeEntryName refuses `name`, in a few words that read on from the name as
+// their subject ("holds the folder name \"..\"", "holds \"aux.txt\", which is a
+// device name"); empty when it is safe.
 std::string EntryNameProblem(std::string_view name);
 
 // The folder names and the file name of an entry name, in order: its parts between

@@ -194,6 +194,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadNameCase{"backslash", "back\\slash", "folder separator"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
+// The reason reads on from the name it is about, whichever rule refuses it and
+// wherever the name came from.
+TEST(BadNameReason, ReadsOnFromTheName) {
+    TempFolder dir;
+    WriteFile(dir / "src" / "aux.txt", support::corpus::FromString("a"), 0);
+    const auto pack = RunTool({"pack", (dir / "src").string(), (dir / "o.pbo").string()});
+    EXPECT_EQ(pack.exitCode, 2);
+    EXPECT_NE(pack.err.find("cannot be unpacked as a file (it holds \"aux.txt\", which is a "
+                            "device name)"),
+              std::string::npos)
+        << pack.err;
+    WriteFile(dir / "new.txt", support::corpus::FromString("n"), 0);
+    const auto add =
+        RunTool({"add", "--as", "end.", (dir / "o.pbo").string(), (dir / "new.txt").string()});
+    EXPECT_EQ(add.exitCode, 2);
+    EXPECT_NE(add.err.find("(it holds \"end.\", which ends in a dot or a space)"),
+              std::string::npos)
+        << add.err;
+}
+
 TEST(CaseClash, IsWarnedAboutAndBothArePacked) {
     TempFolder dir;
     WriteFile(dir / "src" / "Index.html", support::corpus::FromString("upper"), 0);
