@@ -81,7 +81,9 @@ void MappedFile::close() {
 
 bool MappedFile::open(const std::filesystem::path& path, std::string& reason) {
     close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a pipe waits, past any signal, for a writer that
+    // may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
@@ -94,6 +96,13 @@ bool MappedFile::open(const std::filesystem::path& path, std::string& reason) {
     }
     if (S_ISDIR(st.st_mode)) {
         reason = "is a folder, not a file";
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason =
+            "is a pipe or a device, not a file; an archive is read from a file, or as \"-\" "
+            "from standard input";
         ::close(fd);
         return false;
     }

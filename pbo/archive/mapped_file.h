@@ -22,7 +22,8 @@ class MappedFile {
     MappedFile& operator=(const MappedFile&) = delete;
 
     // Maps `path` whole; on failure returns false and says why in `reason`. An
-    // empty file maps to no bytes.
+    // empty file maps to no bytes; a folder, a pipe or a device is refused (on
+    // Linux; Windows cannot tell their sizes).
     bool open(const std::filesystem::path& path, std::string& reason);
 
     std::span<const std::uint8_t> bytes() const { return {data_, size_}; }

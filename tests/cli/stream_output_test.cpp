@@ -1,6 +1,7 @@
 // The archive operand that is no regular file: a pipe or a character device is
 // written to as a stream, as "-" is (never renamed to .bak, never replaced by a
-// file), and a .bak name taken by a folder is refused, with nothing moved.
+// file), and a .bak name taken by a folder is refused, with nothing moved; one
+// named as the archive to read or edit is refused, never waited on.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -93,6 +94,37 @@ TEST(StreamOutput, ABackupNameTakenByAFolderIsRefused) {
     EXPECT_EQ(FilesUnder(dir.path()),
               (std::vector<std::string>{"file.pbo", "file.pbo.bak/keep.txt", "src/a.txt",
                                         "src/b/c.sqf", "src/new.txt"}));
+}
+
+// An archive is read whole from a file or from standard input: a pipe named as
+// one would hold the tool until a writer came (past Ctrl-C), a device gives no
+// archive. Every command that reads or edits one says so, the same way.
+TEST(StreamInput, APipeOrADeviceNamedAsTheArchiveIsRefused) {
+    TempFolder dir;
+    WriteSource(dir);
+    const fs::path pipe = dir / "in.pbo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // A writer of the fixture's own: a tool that opened the pipe does not wait.
+    const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string file = (dir / "src" / "a.txt").string();
+    for (const std::string& archive : {pipe.string(), std::string("/dev/null")}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"list", archive},
+            {"unpack", archive, (dir / "out").string()},
+            {"add", "--base", (dir / "src").string(), archive, file},
+            {"rm", archive, "a.txt"}};
+        for (const auto& args : commands) {
+            const auto run = RunTool(args);
+            EXPECT_EQ(run.exitCode, 2) << args[0] << " " << archive << ": " << run.err;
+            EXPECT_NE(run.err.find(archive + ": is a pipe or a device, not a file"),
+                      std::string::npos)
+                << args[0] << ": " << run.err;
+        }
+    }
+    close(fd);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 }  // namespace
