@@ -275,9 +275,14 @@ void ReportAdded(const std::string& archive, const std::vector<AddedFile>& done,
         }
         const std::string now = EscapedName(file.name);
         for (const auto& [old, count] : olds) {
-            if (dryRun)
-                std::cout << now << (old == file.name ? "" : " (replaces " + EscapedName(old) + ")")
-                          << SameNameCount(count) << '\n';
+            if (dryRun && old == file.name)
+                std::cout << now << " (replaces "
+                          << (count > 1 ? "the " + std::to_string(count) + " entries"
+                                        : std::string("the entry"))
+                          << " of that name)\n";
+            else if (dryRun)
+                std::cout << now << " (replaces " << EscapedName(old) << ")" << SameNameCount(count)
+                          << '\n';
             else if (old == file.name)
                 ReportChange(path, "replaced " + now + SameNameCount(count) +
                                        (count > 1 ? ", now one" : ""));
@@ -288,9 +293,18 @@ void ReportAdded(const std::string& archive, const std::vector<AddedFile>& done,
                                        "one file");
         }
     }
-    if (dryRun)
-        std::cout << Counted(done.size(), "entry", "entries") << " would be added to " << archive
-                  << " (nothing written)\n";
+    if (!dryRun)
+        return;
+    // As the run itself tells them: an entry replaced is not one added.
+    const auto replaced = static_cast<std::size_t>(std::count_if(
+        done.begin(), done.end(), [](const AddedFile& file) { return !file.replaced.empty(); }));
+    const std::size_t added = done.size() - replaced;
+    if (added > 0 || replaced == 0)
+        std::cout << Counted(added, "entry", "entries") << " would be added to " << archive
+                  << (replaced > 0 ? " and " + std::to_string(replaced) + " replaced" : "");
+    else
+        std::cout << Counted(replaced, "entry", "entries") << " would be replaced in " << archive;
+    std::cout << " (nothing written)\n";
 }
 
 void ReportRemoved(const std::string& archive, const std::vector<std::string>& removed,

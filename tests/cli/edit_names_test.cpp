@@ -135,6 +135,39 @@ TEST(AddNames, EachEntryAddedOrReplacedIsNamed) {
                            ": replaced config.cpp\n");
 }
 
+// The dry run tells an entry replaced from one added, as the run itself does.
+TEST(AddNames, TheDryRunTellsAReplacedEntryFromAnAddedOne) {
+    TempFolder dir;
+    const fs::path archive = WriteArchive(dir);
+    const Bytes image = ReadFile(archive);
+    WriteFile(dir / "src" / "config.cpp", FromString("new config"), 1200000000);
+    WriteFile(dir / "src" / "extra.sqf", FromString("extra"), 1200000000);
+    const std::vector<std::string> start = {"add", "--dry-run", "--base", (dir / "src").string(),
+                                            archive.string()};
+    const std::string config = (dir / "src" / "config.cpp").string();
+    const std::string extra = (dir / "src" / "extra.sqf").string();
+    const struct {
+        std::vector<std::string> files;
+        std::string out;
+    } cases[] = {
+        {{config, extra},
+         "extra.sqf\nconfig.cpp (replaces the entry of that name)\n1 entry would be added to " +
+             archive.string() + " and 1 replaced (nothing written)\n"},
+        {{config},
+         "config.cpp (replaces the entry of that name)\n1 entry would be replaced in " +
+             archive.string() + " (nothing written)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = start;
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const auto run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(ReadFile(archive), image);
+    EXPECT_FALSE(fs::exists(dir / "a.pbo.bak"));
+}
+
 // Linux keeps two names that differ only in letter case apart, and says that
 // Windows cannot (there the file replaces the entry: tests/cli/win/edit_case_test.sh).
 TEST(AddNames, ANameThatDiffersOnlyInLetterCaseIsAddedBesideWithAWarning) {
