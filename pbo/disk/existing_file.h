@@ -3,6 +3,7 @@
 // What may stand where an entry's file is about to be written, and how it is
 // replaced: the one rule of both platforms' output folders.
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -32,14 +33,21 @@ inline bool MayWriteAt(Occupant occupant, bool replace, std::string& reason) {
 }
 
 // The hidden name beside `leaf` that a replacement is written under before it is
-// renamed over the old file.
+// renamed over the old file. It must fit where `leaf` fits: in 255 bytes (a name
+// of 255 bytes cannot take a suffix) and, for a UTF-16 leaf, also in 255 bytes of
+// UTF-8, as a file system that stores UTF-8 holds a Windows name (Wine on Linux),
+// where one UTF-16 unit can take three; a surrogate pair is never cut in two.
 template <class Text>
 Text ReplacementName(const Text& leaf) {
     std::random_device random;
     std::string suffix(1, '.');
     suffix.append(std::to_string(random())).append(".tmp");
+    constexpr std::size_t kKept = sizeof(typename Text::value_type) == 1 ? 200 : 64;
     Text name(1, '.');
-    name.append(leaf, 0, 200);
+    name.append(leaf, 0, kKept);
+    if (const auto last = static_cast<std::uint32_t>(name.back());
+        sizeof(typename Text::value_type) == 2 && last >= 0xD800 && last <= 0xDBFF)
+        name.pop_back();
     name.append(suffix.begin(), suffix.end());
     return name;
 }

@@ -2,8 +2,8 @@
 # Usage: acceptance_test.sh PBO_EXE WORK_DIR [NATIVE_PBO]
 # What a modder tries next, beside the cases each concern's script holds: an
 # empty word where a name must stand, the archive or its backup reached by
-# another name (a hard link, a link to the file), and the reason an entry name
-# cannot be a file read as a sentence.
+# another name (a hard link, a link to the file), a long name beyond ASCII, and
+# the reason an entry name cannot be a file read as a sentence.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mkdir -p m && printf 'a' >m/a.txt
@@ -37,6 +37,16 @@ win pack m a.pbo || fail "pack beside a link to the backup"
 win list --porcelain a.pbo || fail "list"
 [ "$(cut -f1 out.txt)" = a.txt ] || fail "pack took in its own backup: $(cut -f1 out.txt | tr '\n' ' ')"
 rm m/backup.pbo
+
+# A name near the limit beyond ASCII (129 letters, 254 bytes of UTF-8) unpacks and
+# is replaced: the hidden name a file is written under first fits too, where the
+# names are stored as UTF-8 (Wine's files on Linux).
+long="$(printf 'ü%.0s' $(seq 125)).txt"
+mkdir -p wide && printf 'w' >"wide/$long"
+win pack wide wide.pbo || fail "pack of a long name beyond ASCII"
+win unpack wide.pbo wide-out || fail "unpack of a long name beyond ASCII"
+win unpack --force wide.pbo wide-out || fail "unpack --force over a long name beyond ASCII"
+[ "$(cat "wide-out/$long")" = w ] || fail "the long name beyond ASCII was not written"
 
 # A device name is said as what the name holds.
 printf 'x' >new.txt
