@@ -82,12 +82,17 @@ bool IsFolderToPack(const fs::path& folder) {
     return true;
 }
 
+// What the temporary file is for: copied out to a stream (held open and locked
+// until then), or renamed to the archive, taking the permission bits (on Linux
+// the owner and group too) of an archive it replaces, as an edit does: packed
+// again, a private archive stays private. A new archive has the usual mode.
+enum class Written { Staged, Installed };
+
 // Packs the folder into a temporary file beside `archive` (the file written, also
-// the one name never packed), then hands it to `deliver`; with `hold` the file
-// stays open and locked for it (a stream copies it out), else it is closed (an
-// install renames it). Without `deliver` it is a dry run, listed as `dryRunName`.
-int PackInto(const fs::path& folder, const fs::path& archive, const Options& options, bool hold,
-             const Deliver& deliver, const std::string& dryRunName = {}) {
+// the one name never packed), then hands it to `deliver`. Without `deliver` it is
+// a dry run, listed as `dryRunName`.
+int PackInto(const fs::path& folder, const fs::path& archive, const Options& options,
+             Written written, const Deliver& deliver, const std::string& dryRunName = {}) {
     // The archive, its backup and its temporary files are never packed, even when
     // they lie inside the folder being packed; nor are the tool's own files at the
     // folder's root.
@@ -130,13 +135,16 @@ int PackInto(const fs::path& folder, const fs::path& archive, const Options& opt
     }
 
     TemporaryArchive temporary(archive);
+    std::error_code ec;
+    if (written == Written::Installed && fs::is_regular_file(fs::status(SystemPath(archive), ec)))
+        temporary.keepPermissionsOf(archive);
     if (!temporary.begin(header))
         return kExitFailure;
     ProgressBar progress(total, options.progress);
     if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
                          temporary.file(), archive, progress))
         return kExitFailure;
-    if (!temporary.finish(productBlock, records, sources, hold))
+    if (!temporary.finish(productBlock, records, sources, written == Written::Staged))
         return kExitFailure;
     progress.finish();
     return deliver(temporary);
@@ -159,7 +167,7 @@ int PackStaged(const std::string& folderText, const Options& options, const std:
     if (!IsFolderToPack(PathFromUtf8(folderText)))
         return kExitFailure;
     return PackInto(PathFromUtf8(folderText), temporaryFolder / "pbo-standard-output.pbo", options,
-                    /*hold=*/true, [&](TemporaryArchive& staged) {
+                    Written::Staged, [&](TemporaryArchive& staged) {
                         std::string reason;
                         if (write(staged.path(), reason))
                             return kExitOk;
@@ -270,12 +278,12 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
 
     if (options.dryRun)
-        return PackInto(folder, archive, options, false, nullptr, archiveText);
+        return PackInto(folder, archive, options, Written::Installed, nullptr, archiveText);
     // Through a link, the archive it reaches is replaced; the link stays a link.
     const fs::path written = WrittenFile(archive);
     if (!IsWritable(archive, written))
         return kExitFailure;
-    return PackInto(folder, written, options, /*hold=*/false, [&](TemporaryArchive& temporary) {
+    return PackInto(folder, written, options, Written::Installed, [&](TemporaryArchive& temporary) {
         if (!InstallArchive(temporary.path(), written, !options.noBackup))
             return kExitFailure;
         temporary.committed();
