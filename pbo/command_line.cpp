@@ -505,6 +505,14 @@ const std::vector<OptionRow>& KnownOptions() {
     return options;
 }
 
+}  // namespace
+
+bool TakesText(std::string_view option) {
+    return option == "--caption" || option == "--version-step";
+}
+
+namespace {
+
 const OptionRow* FindOption(std::string_view name) {
     for (const auto& row : KnownOptions())
         if (row.named(name))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "disk/command_line_words.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
@@ -25,7 +26,7 @@ int RunGuarded(int argc, char** argv) {
     using namespace pbo;
     int code = kExitFailure;
     try {
-        code = RunCommandLine(CommandLineWords(argc, argv));
+        code = RunCommandLine(CommandLineWords(argc, argv, TakesText));
     } catch (const Interrupted&) {
         // Every temporary file was removed and the bar cleared on the way here.
         ReportNote("interrupted");

@@ -4,8 +4,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// CommandLineToArgvW
-#include <shellapi.h>
 #endif
 
 namespace pbo {
@@ -111,18 +109,6 @@ Utf8Console::~Utf8Console() {
         SetConsoleOutputCP(previous_);
 }
 
-std::vector<std::string> CommandLineWords(int, char**) {
-    std::vector<std::string> words;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        return words;
-    for (int i = 1; i < count; ++i)
-        words.push_back(Utf8FromUtf16(wide[i]));
-    LocalFree(wide);
-    return words;
-}
-
 #else
 
 fs::path PathFromUtf8(const std::string& text) {
@@ -201,10 +187,6 @@ std::string CaseFoldedName(std::string_view name) {
 
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
-
-std::vector<std::string> CommandLineWords(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
-}
 
 #endif
 

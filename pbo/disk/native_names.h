@@ -29,10 +29,6 @@ class Utf8Console {
     unsigned previous_ = 0;
 };
 
-// The command line's words after the program name, as UTF-8. The Windows build
-// reads the UTF-16 command line itself.
-std::vector<std::string> CommandLineWords(int argc, char** argv);
-
 // Whether `text` is well-formed UTF-8 (no stray continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
