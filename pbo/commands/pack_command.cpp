@@ -49,21 +49,37 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
 // place, or streamed out.
 using Deliver = std::function<int(TemporaryArchive&)>;
 
-// Whether `folder` is "\\server\share", a drive's root in all but name: beside
-// it stands the server, which holds no files ("\\?\" and "\\.\" start other
-// kinds of names). Only Windows names such roots.
-bool IsShareRoot(const fs::path& folder) {
+// The kind of root `folder` names, which gives no archive name: a drive's root
+// ("C:\", "\\?\C:\", a volume "\\?\Volume{...}\"), or a share's
+// ("\\server\share", "\\?\UNC\server\share"), where the server beside it
+// holds no files. "\\?\" and "\\.\" spell the same roots for the system.
+// Only Windows names such roots; elsewhere the file system's root has no name.
+enum class Root { None, Drive, Share };
+
+Root RootNamed(const fs::path& folder) {
+    if (!folder.has_filename())
+        return Root::Drive;
 #ifdef _WIN32
     const std::string text = Utf8FromPath(folder);
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || text[2] == '?' ||
-        text[2] == '.')
-        return false;
-    const fs::path parts = folder.relative_path();
-    return std::distance(parts.begin(), parts.end()) == 2;
+    if (text.size() < 2 || !separator(text[0]) || !separator(text[1]))
+        return Root::None;
+    std::vector<std::string> parts;  // the names after the leading "\\"
+    for (std::size_t at = 2; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && !separator(text[end]))
+            ++end;
+        if (end > at)
+            parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (parts.empty() || (parts[0] != "?" && parts[0] != "."))
+        return parts.size() <= 2 ? Root::Share : Root::None;
+    if (parts.size() >= 2 && CaseFoldedName(parts[1]) == CaseFoldedName("UNC"))
+        return parts.size() <= 4 ? Root::Share : Root::None;
+    return parts.size() <= 2 ? Root::Drive : Root::None;
 #else
-    (void)folder;
-    return false;
+    return Root::None;
 #endif
 }
 
@@ -231,13 +247,14 @@ std::string ArchiveBesideFolder(const std::string& folderText, std::string& why)
             return {};
         }
     }
-    if (!folder.has_filename()) {
+    const Root root = RootNamed(folder);
+    if (root == Root::Drive) {
         why =
             "is the root of a drive or of the file system, which gives no archive name; "
             "name the archive: pbo pack DIR ARCHIVE";
         return {};
     }
-    if (IsShareRoot(folder)) {
+    if (root == Root::Share) {
         why =
             "is the root of a network share, which gives no archive name; name the "
             "archive: pbo pack DIR ARCHIVE";
