@@ -9,7 +9,9 @@
 
 #include "archive/ordered_jobs.h"
 #include "commands/archive_operands.h"
+#include "core/archive_format.h"
 #include "core/ascii_case.h"
+#include "core/entry_name.h"
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/system_path.h"
@@ -29,8 +31,14 @@ using RunCommand = int(const Operands& operands, const Options& options);
 
 constexpr std::size_t kAny = static_cast<std::size_t>(-1);
 
-int UsageError(std::string_view why) {
-    std::cerr << "pbo: " << why << "; try 'pbo --help'\n";
+// Why the words were refused, and where to read the usage: that of the command
+// they name, or the whole tool's.
+int UsageError(std::string_view why, std::string_view command = {}) {
+    std::string text(why);
+    text += "; try 'pbo help";
+    if (!command.empty())
+        text.append(" ").append(command);
+    ReportNote(text + "'");
     return kExitFailure;
 }
 
@@ -106,7 +114,7 @@ int UnpackEach(const std::string& pattern, const std::vector<std::string>& archi
 
 int RunUnpack(const Operands& ops, const Options& options) {
     if (ops.size() == 1 && IsStandardStream(ops[0]))
-        return UsageError("unpack from standard input needs a folder to unpack into");
+        return UsageError("unpack from standard input needs a folder to unpack into", "unpack");
     const Operands selection{ops.begin() + std::min<std::size_t>(ops.size(), 2), ops.end()};
     if (const auto named = FilesOfOperand(ops[0], MatchKind::Files); named.expanded)
         return UnpackEach(ops[0], named.files, ops.size() > 1 ? ops[1] : "", selection, options);
@@ -143,9 +151,10 @@ int RunPack(const Operands& ops, const Options& options) {
 }
 int RunAdd(const Operands& ops, const Options& options) {
     if (!options.entryName.empty() && !options.base.empty())
-        return UsageError("--as and --base exclude each other");
+        return UsageError("--as and --base exclude each other", "add");
     if (!options.entryName.empty() && ops.size() != 2)
-        return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1));
+        return UsageError("--as names the one file added, not " + std::to_string(ops.size() - 1),
+                          "add");
     std::string archive;
     if (!OneArchive(ops[0], "add", archive))
         return kExitFailure;
@@ -170,16 +179,17 @@ int RunPatch(const Operands& ops, const Options& options) {
     if (ops[0] == "make" && buildOptions)
         return UsageError(
             "--archives, --caption, --version-step, --banner, --credits and --mtime are "
-            "patch build's; patch make takes --out");
+            "patch build's; patch make takes --out",
+            "patch");
     if (ops[0] == "build" && options.patchOut)
-        return UsageError("--out is patch make's; patch build writes OUT.exe");
+        return UsageError("--out is patch make's; patch build writes OUT.exe", "patch");
     if (ops[0] == "build" && ops.size() == 5)
         return BuildPatch(ops[1], ops[2], ops[3], ops[4], options);
     if (ops[0] == "make" && ops.size() == 3)
         return MakePatch(ops[1], ops[2], options);
     if (ops[0] == "make")
-        return UsageError("patch make takes OLD NEW");
-    return UsageError("patch build takes MANIFEST FILES_DIR TEMPLATE.exe OUT.exe");
+        return UsageError("patch make takes OLD NEW", "patch");
+    return UsageError("patch build takes MANIFEST FILES_DIR TEMPLATE.exe OUT.exe", "patch");
 }
 
 // One row per command: its name, how many operands it takes, its usage text and
@@ -377,7 +387,8 @@ constexpr const char* kExitCodes =
     "field that does not match its block, entries of one name, or entries left\n"
     "out of an unpack; 2 usage error (a --mtime or SOURCE_DATE_EPOCH that is not\n"
     "a time, a wildcard that matches no file among them), a file that cannot be\n"
-    "read, written or packed, or files in the way of an unpack; 130 interrupted.\n";
+    "read, written or packed, or files in the way of an unpack; 130 interrupted;\n"
+    "141 the reader of the output went away (as `| head`), nothing said.\n";
 
 const CommandRow* FindCommand(std::string_view name) {
     for (const auto& c : kCommands)
@@ -463,6 +474,22 @@ std::string AddExclude(Options& options, const std::string& pattern) {
     options.excludes.push_back(pattern);
     return {};
 }
+// --as gives the entry's name itself: a name no unpack could write back is refused
+// here, naming the name given (not the file, whose own name is not the one used).
+std::string SetEntryName(Options& options, const std::string& value) {
+    if (value.empty())
+        return "--as needs an entry name, not an empty one";
+    std::string name = value;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    const std::string shown = "--as " + EscapedName(value) + ": ";
+    if (name.size() > core::kMaxNameLength)
+        return shown + "the name is longer than the " + std::to_string(core::kMaxNameLength) +
+               " bytes an archive holds";
+    if (const std::string problem = core::EntryNameProblem(name); !problem.empty())
+        return shown + "the name cannot be unpacked as a file (it " + problem + ")";
+    options.entryName = value;
+    return {};
+}
 std::string SetLatestTime(Options& options, const std::string& value) {
     options.latestTime = ParseGivenTime(value);
     options.latestTimeGiven = "--mtime " + value;
@@ -498,7 +525,7 @@ const std::vector<OptionRow>& KnownOptions() {
         {"--product-block", nullptr, true, {"pack", "add"}, SetText<&Options::productBlock>},
         {"--mtime", nullptr, true, {"pack", "add", "patch"}, SetLatestTime},
         {"--base", nullptr, true, {"add"}, SetText<&Options::base>},
-        {"--as", nullptr, true, {"add"}, SetText<&Options::entryName>},
+        {"--as", nullptr, true, {"add"}, SetEntryName},
         {"--archives", nullptr, true, {"patch"}, SetGiven<&Options::patchArchives>},
         {"--caption", nullptr, true, {"patch"}, SetGiven<&Options::patchCaption>},
         {"--version-step", nullptr, true, {"patch"}, SetGiven<&Options::patchVersionStep>},
@@ -624,7 +651,9 @@ int RunCommandLine(const std::vector<std::string>& words) {
         return RunDroppedItems(words);
     Parsed parsed;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string refusedWord;  // why the words cannot be parsed, once that is known
+    std::size_t i = 0;
+    for (; i < words.size() && refusedWord.empty(); ++i) {
         const std::string& word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             if (parsed.command.empty())
@@ -648,8 +677,10 @@ int RunCommandLine(const std::vector<std::string>& words) {
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const OptionRow* form = FindOption(name);
-        if (form == nullptr)
-            return UsageError("unknown option " + word);
+        if (form == nullptr) {
+            refusedWord = "unknown option " + word;
+            continue;
+        }
         std::string value;
         if (form->takesValue) {
             if (equals != std::string::npos)
@@ -657,11 +688,19 @@ int RunCommandLine(const std::vector<std::string>& words) {
             else if (i + 1 < words.size())
                 value = words[++i];
             else
-                return UsageError(name + " needs a value");
+                refusedWord = name + " needs a value";
         } else if (equals != std::string::npos) {
-            return UsageError(name + " takes no value");
+            refusedWord = name + " takes no value";
         }
         parsed.options.emplace_back(form, value);
+    }
+    if (!refusedWord.empty()) {
+        // The command may come after the word refused: its usage is the one to read.
+        for (; parsed.command.empty() && i < words.size(); ++i)
+            if (FindCommand(words[i]) != nullptr)
+                parsed.command = words[i];
+        return UsageError(refusedWord,
+                          FindCommand(parsed.command) != nullptr ? parsed.command : "");
     }
 
     if (parsed.version) {
@@ -697,19 +736,20 @@ int RunCommandLine(const std::vector<std::string>& words) {
     for (const auto& [form, value] : parsed.options) {
         if (!form->commands.empty() && std::find(form->commands.begin(), form->commands.end(),
                                                  parsed.command) == form->commands.end())
-            return UsageError(std::string(form->name) + " belongs to " +
-                              JoinedNames(form->commands) + " only");
+            return UsageError(
+                std::string(form->name) + " belongs to " + JoinedNames(form->commands) + " only",
+                parsed.command);
         if (const std::string refused = form->apply(options, value); !refused.empty())
-            return UsageError(refused);
+            return UsageError(refused, parsed.command);
     }
     if (options.force && options.keep)
-        return UsageError("--force and --keep exclude each other");
+        return UsageError("--force and --keep exclude each other", parsed.command);
     if (options.autoStore && options.method == core::PackMethod::Stored)
-        return UsageError("--plain and --auto exclude each other");
+        return UsageError("--plain and --auto exclude each other", parsed.command);
 
     const auto& ops = parsed.operands;
     if (ops.size() < command->minOperands || ops.size() > command->maxOperands)
-        return UsageError("wrong number of operands for " + parsed.command);
+        return UsageError("wrong number of operands for " + parsed.command, parsed.command);
     if (WritesTimes(parsed.command, ops)) {
         if (const std::string refused = TakeSourceDateEpoch(options); !refused.empty()) {
             ReportNote(refused);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -24,11 +23,12 @@ namespace {
 // The command line run, with the last word on whatever stopped it.
 int RunGuarded(int argc, char** argv) {
     using namespace pbo;
-    int code = kExitFailure;
     try {
-        code = RunCommandLine(CommandLineWords(argc, argv, TakesText));
+        return RunCommandLine(CommandLineWords(argc, argv, TakesText));
     } catch (const Interrupted&) {
         // Every temporary file was removed and the bar cleared on the way here.
+        if (StoppedForClosedOutput())
+            return kExitOutputClosed;
         ReportNote("interrupted");
         return kExitInterrupted;
     } catch (const std::bad_alloc&) {
@@ -39,9 +39,6 @@ int RunGuarded(int argc, char** argv) {
         ReportNote(std::string("cannot go on: ") + error.what());
         return kExitFailure;
     }
-    if (!FinishStdout() && code == kExitOk)
-        code = kExitFailure;
-    return code;
 }
 
 }  // namespace
@@ -55,8 +52,14 @@ int main(int argc, char** argv) {
     // would close with the tool before its messages were read.
     const bool keepWindowOpen = OnConsoleOfItsOwn();
     InstallInterruptHandlers();
-    const Utf8Console console;
-    const int code = RunGuarded(argc, argv);
+    // Output in blocks, a console written as UTF-16; what is left goes out at the end.
+    const StandardStreams streams;
+    int code = RunGuarded(argc, argv);
+    // Stdout is written out on every path, the interrupted one too, before any wait.
+    if (!FinishStdout() && code == kExitOk)
+        code = kExitFailure;
+    if (StdoutClosedByReader())
+        code = kExitOutputClosed;
     if (keepWindowOpen && argc < 2)
         ReportNote(
             "pbo works in a console window (pbo help lists its commands); "

@@ -28,10 +28,4 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
-std::string ShellPathList(std::string_view path) {
-    std::string list(path);
-    list += '\0';
-    return list;
-}
-
 }  // namespace win32

@@ -21,8 +21,4 @@ std::string_view WithoutExtension(std::string_view path);
 // `folder` + "\" unless it already ends with one, + `name`.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// A list of one path as the shell's file operations read it: the text, then two
-// NULs (std::string's own terminator is the second).
-std::string ShellPathList(std::string_view path);
-
 }  // namespace win32

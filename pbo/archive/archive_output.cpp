@@ -7,8 +7,10 @@
 
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
+#include "disk/file_moves.h"
 #include "disk/folder_listing.h"
 #include "disk/native_names.h"
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 #include "terminal/report.h"
 
@@ -98,12 +100,12 @@ fs::path UniqueName(const fs::path& target) {
 // even when it is read-only: Windows refuses to delete a read-only file, where
 // Linux asks only for a writable folder, and the two builds must act alike.
 void RemoveReplaced(const fs::path& path, std::error_code& ec) {
-    fs::remove(SystemPath(path), ec);
+    RemoveFile(path, ec);
     if (!ec)
         return;
     std::error_code ignored;
     fs::permissions(SystemPath(path), fs::perms::owner_write, fs::perm_options::add, ignored);
-    fs::remove(SystemPath(path), ec);
+    RemoveFile(path, ec);
 }
 
 }  // namespace
@@ -175,7 +177,7 @@ bool TemporaryArchive::begin(std::span<const std::uint8_t> header) {
     if (permissions_)
         fs::permissions(SystemPath(path_), *permissions_, ec);
     if (ec) {
-        ReportError(target_, "cannot set its permissions: " + ec.message());
+        ReportError(target_, "cannot set its permissions: " + ReasonFromErrorCode(ec));
         return false;
     }
 #endif
@@ -202,9 +204,10 @@ bool TemporaryArchive::finish(std::span<const std::uint8_t> productBlock,
         return false;
     }
     if (hold) {
+        ClearLibraryError();
         if (std::fflush(file_.stream()) == 0)
             return true;
-        ReportError(target_, "cannot write: " + ReasonFromErrno(errno, "write error"));
+        ReportError(target_, "cannot write: " + LibraryErrorReason("write error"));
         return false;
     }
     if (!file_.close(reason)) {
@@ -253,7 +256,7 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
     const auto putBack = [&] {
         std::error_code ignored;
         if (!olderBackup.empty())
-            fs::rename(SystemPath(olderBackup), SystemPath(backup), ignored);
+            RenameFile(olderBackup, backup, ignored);
     };
     if (hadArchive && keepBackup) {
         // Only a file is replaced by the backup: a folder (or a pipe, a device) of
@@ -269,26 +272,27 @@ bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool kee
                    false;
         if (fs::exists(backupStatus)) {
             olderBackup = UniqueName(backup);
-            fs::rename(SystemPath(backup), SystemPath(olderBackup), ec);
+            RenameFile(backup, olderBackup, ec);
             if (ec)
-                return ReportError(backup, "cannot replace the backup: " + ec.message()), false;
+                return ReportError(backup, "cannot replace the backup: " + ReasonFromErrorCode(ec)),
+                       false;
         }
-        fs::rename(SystemPath(archive), SystemPath(backup), ec);
+        RenameFile(archive, backup, ec);
         if (ec) {
             putBack();
-            return ReportError(archive, "cannot rename to .bak: " + ec.message()), false;
+            return ReportError(archive, "cannot rename to .bak: " + ReasonFromErrorCode(ec)), false;
         }
     } else if (hadArchive) {
         RemoveReplaced(archive, ec);
         if (ec)
-            return ReportError(archive, "cannot replace: " + ec.message()), false;
+            return ReportError(archive, "cannot replace: " + ReasonFromErrorCode(ec)), false;
     }
-    fs::rename(SystemPath(temporary), SystemPath(archive), ec);
+    RenameFile(temporary, archive, ec);
     if (ec) {
-        ReportError(archive, "cannot create: " + ec.message());
+        ReportError(archive, "cannot create: " + ReasonFromErrorCode(ec));
         if (hadArchive && keepBackup) {
             std::error_code restore;
-            fs::rename(SystemPath(backup), SystemPath(archive), restore);
+            RenameFile(backup, archive, restore);
             putBack();
         }
         return false;

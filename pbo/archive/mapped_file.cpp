@@ -1,6 +1,6 @@
 #include "archive/mapped_file.h"
 
-#include <system_error>
+#include "disk/system_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,8 +26,7 @@ MappedFile::~MappedFile() {
 
 namespace {
 std::string LastErrorText(const char* what) {
-    return std::string(what) + ": " +
-           std::system_category().message(static_cast<int>(GetLastError()));
+    return std::string(what) + ": " + SystemErrorText(GetLastError());
 }
 }  // namespace
 

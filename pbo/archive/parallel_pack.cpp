@@ -1,9 +1,8 @@
 #include "archive/parallel_pack.h"
 
-#include <memory>
-#include <mutex>
 #include <string>
 
+#include "archive/lending_pool.h"
 #include "archive/ordered_jobs.h"
 #include "disk/file_io.h"
 #include "terminal/interrupt.h"
@@ -22,30 +21,6 @@ struct PackedFile {
     std::string failure;  // why the file could not be packed; empty when it was
 };
 
-// Encoders kept from file to file and lent to whichever thread packs next, so that
-// each one's memory is touched once. Not thread_local: in the Windows build
-// (mingw-w64's emulated thread-local storage) a thread_local encoder's destructor,
-// run as a worker thread ended, read a garbage pointer and crashed the pack.
-class EncoderPool {
-  public:
-    std::unique_ptr<core::TokenEncoder> take() {
-        const std::lock_guard lock(mutex_);
-        if (idle_.empty())
-            return std::make_unique<core::TokenEncoder>();
-        std::unique_ptr<core::TokenEncoder> encoder = std::move(idle_.back());
-        idle_.pop_back();
-        return encoder;
-    }
-    void giveBack(std::unique_ptr<core::TokenEncoder> encoder) {
-        const std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(encoder));
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<core::TokenEncoder>> idle_;
-};
-
 }  // namespace
 
 bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod method, bool autoStore,
@@ -60,7 +35,7 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
     // Progress within a file is shown only when it is encoded on this thread.
     const bool here = jobs <= 1;
     std::uint64_t done = 0;
-    EncoderPool encoders;
+    LendingPool<core::TokenEncoder> encoders;
     auto pack = [&](std::size_t k) {
         const ScannedFile& file = files[filled[k]];
         PackedFile packed;
@@ -74,10 +49,8 @@ bool WriteDataBlocks(const std::vector<ScannedFile>& files, core::PackMethod met
         packed.contentSize = contents.size();
         // `done` moves on the delivering thread: read only when that is this one.
         const std::uint64_t before = here ? done : 0;
-        std::unique_ptr<core::TokenEncoder> encoder = encoders.take();
-        packed.block = core::PackedDataBlock(*encoder, contents, method,
+        packed.block = core::PackedDataBlock(*encoders.lend(), contents, method,
                                              EntryProgress(here ? &progress : nullptr, before));
-        encoders.giveBack(std::move(encoder));
         if (autoStore && packed.block.size() >= contents.size()) {
             packed.block = std::move(contents);
             packed.stored = true;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "archive/lending_pool.h"
 #include "archive/ordered_jobs.h"
 #include "core/byte_reader.h"
 #include "core/chunked_token_decoder.h"
@@ -59,8 +60,9 @@ bool PushZeros(const ChunkSink& sink, std::uint64_t count) {
 // window, summed as they go and pushed to `sink` when there is one, never held:
 // an entry of any size costs a thread a quarter MiB. Every way gives the same
 // result, end and content count. False when the sink stopped the entry.
+using DecoderPool = LendingPool<core::ChunkedTokenDecoder>;
 template <class OnGroup>
-bool ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start,
+bool ReadBlockAt(DecoderPool& decoders, std::span<const std::uint8_t> image, std::size_t start,
                  const core::EntryRecord& entry, ReadBlock& block, bool keep, const ChunkSink* sink,
                  OnGroup&& onGroup) {
     block.start = start;
@@ -74,7 +76,7 @@ bool ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start,
         return true;
     }
     block.contents.clear();
-    thread_local core::ChunkedTokenDecoder decoder;
+    const DecoderPool::Loan decoder = decoders.lend();
     PiecedSource in(image.subspan(start));
     std::uint64_t produced = 0;
     const auto pushed = [&](std::span<const std::uint8_t> bytes) {
@@ -82,7 +84,7 @@ bool ReadBlockAt(std::span<const std::uint8_t> image, std::size_t start,
         return sink == nullptr || (*sink)(bytes);
     };
     const std::optional<core::EntryResult> result =
-        core::StreamEntryData(in, entry, decoder, pushed, onGroup);
+        core::StreamEntryData(in, entry, *decoder, pushed, onGroup);
     if (!result)
         return false;
     block.result = *result;
@@ -161,13 +163,14 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
         return handOver && options.open && core::FileSizeOf(entries[i]) > kHeldAtMost;
     };
     BufferPool buffers;
+    DecoderPool decoders;
     auto expand = [&](std::size_t i) {
         ReadBlock block;
         block.start = kUnknown;
         if (!ahead || guessed[i] == kUnknown || !wanted(i) || streamed(i))
             return block;
         block.contents = buffers.take();
-        ReadBlockAt(image, guessed[i], entries[i], block, handOver, nullptr,
+        ReadBlockAt(decoders, image, guessed[i], entries[i], block, handOver, nullptr,
                     EntryProgress(nullptr, 0));
         if (!handOver)
             buffers.giveBack(std::move(block.contents));
@@ -194,7 +197,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
     auto walkPassed = [&] {
         for (const std::size_t j : passed) {
             ReadBlock block;
-            ReadBlockAt(image, read.end, entries[j], block, false, nullptr,
+            ReadBlockAt(decoders, image, read.end, entries[j], block, false, nullptr,
                         EntryProgress(&progress, done));
             if (!hand(j, block))
                 return false;
@@ -225,7 +228,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
         if (!wanted(i)) {
             if (passed.empty() && core::BlockKindOf(entries[i]) != core::BlockKind::Tokens) {
                 ReadBlock stepped;
-                ReadBlockAt(image, read.end, entries[i], stepped, false, nullptr,
+                ReadBlockAt(decoders, image, read.end, entries[i], stepped, false, nullptr,
                             EntryProgress(nullptr, 0));
                 return hand(i, stepped);
             }
@@ -242,7 +245,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
             if (mayConfirm && block.start != claimed) {
                 if (block.contents.capacity() == 0)
                     block.contents = buffers.take();
-                ReadBlockAt(image, claimed, entries[i], block, handOver, nullptr,
+                ReadBlockAt(decoders, image, claimed, entries[i], block, handOver, nullptr,
                             EntryProgress(nullptr, 0));
             }
             if (mayConfirm && confirms(i, block)) {
@@ -257,7 +260,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
             if (!options.open(i, sink))
                 return false;
             ReadBlock streamedBlock;
-            if (!ReadBlockAt(image, read.end, entries[i], streamedBlock, false, &sink,
+            if (!ReadBlockAt(decoders, image, read.end, entries[i], streamedBlock, false, &sink,
                              EntryProgress(&progress, done)))
                 return false;
             return hand(i, streamedBlock);
@@ -265,7 +268,7 @@ BlocksRead ReadBlocksInOrder(std::span<const std::uint8_t> image,
         if (block.start != read.end) {
             if (block.contents.capacity() == 0)
                 block.contents = buffers.take();
-            ReadBlockAt(image, read.end, entries[i], block, handOver, nullptr,
+            ReadBlockAt(decoders, image, read.end, entries[i], block, handOver, nullptr,
                         EntryProgress(&progress, done));
         }
         const bool carryOn = hand(i, block);

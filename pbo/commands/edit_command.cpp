@@ -10,6 +10,7 @@
 #include "disk/file_time.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/report.h"
@@ -135,7 +136,7 @@ bool CollectFiles(const std::vector<std::string>& operands, const fs::path& arch
         if (!ec)
             LastWriteStamp(path, file.timeStamp, file.timeClamped, ec);
         if (ec) {
-            ReportError(path, ec.message());
+            ReportError(path, ReasonFromErrorCode(ec));
             return false;
         }
         if (named) {

@@ -12,6 +12,7 @@
 #include "disk/folder_scan.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
@@ -177,7 +178,7 @@ int PackStaged(const std::string& folderText, const Options& options, const std:
     std::error_code ec;
     const fs::path temporaryFolder = fs::temp_directory_path(ec);
     if (ec) {
-        ReportError(named, "no folder for a temporary file: " + ec.message());
+        ReportError(named, "no folder for a temporary file: " + ReasonFromErrorCode(ec));
         return kExitFailure;
     }
     if (!IsFolderToPack(PathFromUtf8(folderText)))

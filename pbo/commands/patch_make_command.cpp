@@ -61,7 +61,7 @@ bool ListSides(const std::string& dirName, std::map<std::string, ArchiveSide>& s
             sides.try_emplace(Utf8FromPath(path.filename()), ArchiveSide{path, true});
     }
     if (error) {
-        ReportError(dir, "cannot list the folder: " + error.message());
+        ReportError(dir, "cannot list the folder: " + ReasonFromErrorCode(error));
         return false;
     }
     return true;
@@ -136,7 +136,7 @@ bool WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::string reason;
     FileWriter file;
     if (error)
-        reason = error.message();
+        reason = ReasonFromErrorCode(error);
     else if (file.create(path, reason) && file.write(bytes, reason) && file.close(reason))
         return true;
     ReportError(path, "cannot write: " + reason);

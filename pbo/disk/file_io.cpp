@@ -34,10 +34,6 @@ struct FileCloser {
 
 }  // namespace
 
-std::string ReasonFromErrno(int error, const char* fallback) {
-    return error != 0 ? std::strerror(error) : fallback;
-}
-
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                    std::string& reason) {
     std::error_code ec;
@@ -45,15 +41,15 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
         reason = "is a folder, not a file";
         return false;
     }
-    errno = 0;
+    ClearLibraryError();
     FileCloser in{Open(path, false)};
     if (in.file == nullptr) {
-        reason = ReasonFromErrno(errno, "cannot open");
+        reason = LibraryErrorReason("cannot open");
         return false;
     }
     const auto size = std::filesystem::file_size(SystemPath(path), ec);
     if (ec) {
-        reason = ec.message();
+        reason = ReasonFromErrorCode(ec);
         return false;
     }
     if (size > std::numeric_limits<std::size_t>::max() / 2) {
@@ -61,9 +57,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>&
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
-    errno = 0;
+    ClearLibraryError();
     if (std::fread(bytes.data(), 1, bytes.size(), in.file) != bytes.size()) {
-        reason = std::ferror(in.file) ? ReasonFromErrno(errno, "read failed")
+        reason = std::ferror(in.file) ? LibraryErrorReason("read failed")
                                       : "the file shrank while it was being read";
         return false;
     }
@@ -76,19 +72,19 @@ FileReader::~FileReader() {
 }
 
 bool FileReader::open(const std::filesystem::path& path, std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     file_ = Open(path, false);
     if (file_ == nullptr)
-        reason = ReasonFromErrno(errno, "cannot open");
+        reason = LibraryErrorReason("cannot open");
     return file_ != nullptr;
 }
 
 bool FileReader::read(std::span<std::uint8_t> piece, std::size_t& got, std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     got = std::fread(piece.data(), 1, piece.size(), file_);
     if (got == piece.size() || !std::ferror(file_))
         return true;
-    reason = ReasonFromErrno(errno, "read failed");
+    reason = LibraryErrorReason("read failed");
     return false;
 }
 
@@ -98,39 +94,39 @@ FileWriter::~FileWriter() {
 }
 
 bool FileWriter::create(const std::filesystem::path& path, std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     file_ = Open(path, true);
     if (file_ == nullptr)
-        reason = ReasonFromErrno(errno, "cannot create");
+        reason = LibraryErrorReason("cannot create");
     return file_ != nullptr;
 }
 
 bool FileWriter::write(std::span<const std::uint8_t> bytes, std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
         return true;
-    reason = ReasonFromErrno(errno, "write failed");
+    reason = LibraryErrorReason("write failed");
     return false;
 }
 
 bool FileWriter::rewind(std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0)
         return true;
-    reason = ReasonFromErrno(errno, "write failed");
+    reason = LibraryErrorReason("write failed");
     return false;
 }
 
 bool FileWriter::close(std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
     std::FILE* file = file_;
     file_ = nullptr;
     const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
+    const std::string flushReason = flushed ? std::string() : LibraryErrorReason("write failed");
     const bool closed = std::fclose(file) == 0;
     if (flushed && closed)
         return true;
-    reason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    reason = flushed ? LibraryErrorReason("write failed") : flushReason;
     return false;
 }
 
@@ -160,14 +156,14 @@ StreamWriter::~StreamWriter() {
 }
 
 bool StreamWriter::open(const std::filesystem::path& path, std::string& reason) {
-    errno = 0;
+    ClearLibraryError();
 #ifdef _WIN32
     file_ = _wfopen(SystemPath(path).c_str(), L"ab");
 #else
     file_ = std::fopen(path.c_str(), "ab");
 #endif
     if (file_ == nullptr)
-        reason = ReasonFromErrno(errno, "cannot open");
+        reason = LibraryErrorReason("cannot open");
     return file_ != nullptr;
 }
 
@@ -183,20 +179,20 @@ bool StreamWriter::copyFrom(const std::filesystem::path& from, std::string& read
             return false;
         if (got == 0)
             break;
-        errno = 0;
+        ClearLibraryError();
         if (std::fwrite(piece.data(), 1, got, file_) != got) {
-            writeReason = ReasonFromErrno(errno, "write failed");
+            writeReason = LibraryErrorReason("write failed");
             return false;
         }
     }
-    errno = 0;
+    ClearLibraryError();
     std::FILE* file = file_;
     file_ = nullptr;
     const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
+    const std::string flushReason = flushed ? std::string() : LibraryErrorReason("write failed");
     if (std::fclose(file) == 0 && flushed)
         return true;
-    writeReason = ReasonFromErrno(flushed ? errno : flushError, "write failed");
+    writeReason = flushed ? LibraryErrorReason("write failed") : flushReason;
     return false;
 }
 

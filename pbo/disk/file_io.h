@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "disk/system_error.h"
+
 namespace pbo {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                    std::string& reason);
-
-// The platform's text for an errno value, or `fallback` when there is none.
-std::string ReasonFromErrno(int error, const char* fallback);
 
 // A file read from its start in pieces; closed when it goes out of scope.
 class FileReader {

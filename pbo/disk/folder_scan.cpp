@@ -5,6 +5,7 @@
 #include "disk/file_time.h"
 #include "disk/folder_listing.h"
 #include "disk/native_names.h"
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 
 namespace pbo {
@@ -19,7 +20,7 @@ struct Scan {
 
     bool fail(const fs::path& path, const std::error_code& ec) {
         result.failedPath = path;
-        result.reason = ec.message();
+        result.reason = ReasonFromErrorCode(ec);
         return false;
     }
 

@@ -66,20 +66,6 @@ std::string Utf8FromUtf16(const std::wstring& wide) {
     return text;
 }
 
-std::string SystemErrorText(unsigned long error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || text == nullptr)
-        return "system error " + std::to_string(error);
-    std::wstring wide(text, length);
-    LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
-        wide.pop_back();
-    return Utf8FromUtf16(wide);
-}
-
 fs::path PathFromUtf8(const std::string& text) {
     return fs::path(Utf16FromUtf8(text));
 }
@@ -97,16 +83,6 @@ std::string CaseFoldedName(std::string_view name) {
     if (!wide.empty())
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return Utf8FromUtf16(wide);
-}
-
-Utf8Console::Utf8Console() : previous_(GetConsoleOutputCP()) {
-    if (previous_ != 0 && previous_ != CP_UTF8)
-        SetConsoleOutputCP(CP_UTF8);
-}
-
-Utf8Console::~Utf8Console() {
-    if (previous_ != 0 && previous_ != CP_UTF8)
-        SetConsoleOutputCP(previous_);
 }
 
 #else
@@ -184,9 +160,6 @@ std::string CaseFoldedName(std::string_view name) {
     }
     return folded;
 }
-
-Utf8Console::Utf8Console() = default;
-Utf8Console::~Utf8Console() = default;
 
 #endif
 

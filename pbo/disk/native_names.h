@@ -16,19 +16,6 @@ namespace pbo {
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// While it lives, the console shows the tool's UTF-8 output as UTF-8 (Windows:
-// the console's output code page, put back afterwards; elsewhere nothing to do).
-class Utf8Console {
-  public:
-    Utf8Console();
-    ~Utf8Console();
-    Utf8Console(const Utf8Console&) = delete;
-    Utf8Console& operator=(const Utf8Console&) = delete;
-
-  private:
-    unsigned previous_ = 0;
-};
-
 // Whether `text` is well-formed UTF-8 (no stray continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
@@ -52,8 +39,6 @@ std::string CaseFoldedName(std::string_view name);
 #ifdef _WIN32
 std::wstring Utf16FromUtf8(const std::string& text);
 std::string Utf8FromUtf16(const std::wstring& wide);
-// The system's text for a GetLastError() value, as UTF-8, without its line break.
-std::string SystemErrorText(unsigned long error);
 #endif
 
 }  // namespace pbo

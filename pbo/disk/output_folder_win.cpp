@@ -5,8 +5,10 @@
 
 #include "core/entry_name.h"
 #include "disk/existing_file.h"
+#include "disk/file_moves.h"
 #include "disk/native_names.h"
 #include "disk/output_folder.h"
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 #include "win32/unique_handle.h"
 
@@ -146,7 +148,7 @@ bool EntryFile::takeName(std::string_view suffix, bool replace, std::string& rea
         const DWORD error = GetLastError();
         reason = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
                      ? std::string("exists")
-                     : "cannot rename it: " + SystemErrorText(error);
+                     : "cannot rename it: " + SystemErrorText(ReplaceError(error, target));
         return false;
     }
     f.exists = false;

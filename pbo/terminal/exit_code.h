@@ -13,6 +13,9 @@ enum ExitCode : int {
     kExitDifferent = 1,      // diff: the archives' entries differ
     kExitFailure = 2,        // usage error, or a file that cannot be read, written or packed
     kExitInterrupted = 130,  // stopped by Ctrl-C, SIGINT or SIGTERM, its litter removed
+    // The reader of stdout went away (`pbo list a.pbo | head -1`): stopped without a
+    // message, its litter removed; the code a shell gives a program SIGPIPE ends.
+    kExitOutputClosed = 141,
 };
 
 }  // namespace pbo

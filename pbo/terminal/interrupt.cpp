@@ -15,7 +15,10 @@ namespace {
 
 // The one process-wide state a signal handler may touch; read by the encoding
 // threads as well, hence a lock-free atomic rather than a sig_atomic_t.
+// kInterrupt or kOutputClosed once the work is to stop.
 std::atomic<int> interruptArrived{0};
+constexpr int kInterrupt = 1;
+constexpr int kOutputClosed = 2;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 #ifdef _WIN32
@@ -24,12 +27,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         return FALSE;
     if (interruptArrived)
         return FALSE;  // the second Ctrl-C: the default handler ends the process
-    interruptArrived = 1;
+    interruptArrived = kInterrupt;
     return TRUE;
 }
 #else
 extern "C" void OnSignal(int) {
-    interruptArrived = 1;
+    interruptArrived = kInterrupt;
 }
 #endif
 
@@ -52,6 +55,15 @@ void InstallInterruptHandlers() {
 void ThrowIfInterrupted() {
     if (interruptArrived.load(std::memory_order_relaxed) != 0)
         throw Interrupted{};
+}
+
+void StopForClosedOutput() {
+    int none = 0;
+    interruptArrived.compare_exchange_strong(none, kOutputClosed);
+}
+
+bool StoppedForClosedOutput() {
+    return interruptArrived.load() == kOutputClosed;
 }
 
 }  // namespace pbo

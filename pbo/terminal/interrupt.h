@@ -11,7 +11,13 @@ struct Interrupted {};
 
 void InstallInterruptHandlers();
 
-// Throws Interrupted once an interrupt has arrived.
+// Throws Interrupted once an interrupt has arrived, or the work was stopped.
 void ThrowIfInterrupted();
+
+// Stops the work as an interrupt does, because the reader of stdout went away (a
+// pipe to `head` that has what it wanted): the command unwinds at its next
+// progress point, and the process ends without a message.
+void StopForClosedOutput();
+bool StoppedForClosedOutput();
 
 }  // namespace pbo

@@ -5,12 +5,13 @@
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
+
+#include "terminal/standard_output.h"
 
 namespace pbo {
 
@@ -24,14 +25,6 @@ constexpr int kMinBarWidth = 10;
 // The bar on screen, if any: one at a time, cleared by every message. The tool
 // runs one command on one thread, so a plain pointer does.
 ProgressBar* shownBar = nullptr;
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
 
 int TerminalColumns() {
 #ifdef _WIN32
@@ -65,7 +58,7 @@ std::string ClockText(double seconds) {
 
 ProgressBar::ProgressBar(std::uint64_t total, ProgressMode mode)
     : total_(total),
-      mode_(mode == ProgressMode::Auto && !StderrIsTerminal() ? ProgressMode::Off : mode),
+      mode_(mode == ProgressMode::Auto && !IsTerminal(stderr) ? ProgressMode::Off : mode),
       columns_(mode_ == ProgressMode::Off ? 0 : TerminalColumns()) {}
 
 ProgressBar::~ProgressBar() {
@@ -117,8 +110,9 @@ void ProgressBar::update(std::uint64_t done) {
     const std::string line = Line(done, total_, now - start_, columns_);
     // Shorter than the line before: spaces cover what is left of it.
     const std::size_t pad = shownWidth_ > line.size() ? shownWidth_ - line.size() : 0;
-    std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-    std::fflush(stderr);
+    std::string drawn = "\r";
+    drawn.append(line).append(pad, ' ');
+    WriteStderr(drawn);
     shownWidth_ = std::max(line.size(), shownWidth_);
     shownBar = this;
 }
@@ -126,8 +120,10 @@ void ProgressBar::update(std::uint64_t done) {
 void ProgressBar::finish() {
     if (shownWidth_ == 0)
         return;
-    std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownWidth_), "");
-    std::fflush(stderr);
+    std::string blank(shownWidth_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteStderr(blank);
     shownWidth_ = 0;
     if (shownBar == this)
         shownBar = nullptr;

@@ -1,31 +1,42 @@
 #include "terminal/report.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "disk/native_names.h"
 #include "terminal/progress_bar.h"
+#include "terminal/standard_output.h"
 
 namespace pbo {
 
-void ReportError(const std::filesystem::path& file, std::string_view reason) {
+namespace {
+
+// One message, written whole in one piece.
+void Report(std::string_view prefix, const std::filesystem::path* file, std::string_view text) {
     ProgressBar::ClearShown();
-    std::cerr << "pbo: " << Utf8FromPath(file) << ": " << reason << '\n';
+    std::string line(prefix);
+    if (file != nullptr)
+        line += Utf8FromPath(*file) + ": ";
+    line += text;
+    line += '\n';
+    WriteStderr(line);
+}
+
+}  // namespace
+
+void ReportError(const std::filesystem::path& file, std::string_view reason) {
+    Report("pbo: ", &file, reason);
 }
 
 void ReportWarning(const std::filesystem::path& file, std::string_view message) {
-    ProgressBar::ClearShown();
-    std::cerr << "pbo: warning: " << Utf8FromPath(file) << ": " << message << '\n';
+    Report("pbo: warning: ", &file, message);
 }
 
 void ReportChange(const std::filesystem::path& file, std::string_view change) {
-    ProgressBar::ClearShown();
-    std::cerr << "pbo: " << Utf8FromPath(file) << ": " << change << '\n';
+    Report("pbo: ", &file, change);
 }
 
 void ReportNote(std::string_view message) {
-    ProgressBar::ClearShown();
-    std::cerr << "pbo: " << message << '\n';
+    Report("pbo: ", nullptr, message);
 }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {

@@ -1,8 +1,9 @@
 #include "terminal/standard_output.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <iostream>
+#include <streambuf>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -13,14 +14,112 @@
 #endif
 
 #include "disk/file_io.h"
-#include "disk/native_names.h"
+#include "disk/system_error.h"
+#include "terminal/interrupt.h"
+#include "terminal/output_channel.h"
 #include "terminal/report.h"
 
 namespace pbo {
 
+namespace {
+
+// The process has one stdout and one stderr; so has the tool, made on first use.
+OutputChannel& StdoutChannel() {
+    static OutputChannel channel(StandardStream::Output);
+    return channel;
+}
+
+OutputChannel& StderrChannel() {
+    static OutputChannel channel(StandardStream::Error);
+    return channel;
+}
+
+bool stdoutFailureReported = false;
+
+// A reader that went away ends the work as an interrupt does, without a word.
+void StopIfStdoutClosed() {
+    if (StdoutChannel().closedByReader())
+        StopForClosedOutput();
+}
+
+// Text for a channel: on Windows each "\n" as "\r\n".
+void WriteText(OutputChannel& channel, std::string_view text) {
+#ifdef _WIN32
+    for (std::size_t line = text.find('\n'); line != std::string_view::npos;
+         line = text.find('\n')) {
+        channel.write(text.substr(0, line));
+        channel.write("\r\n");
+        text.remove_prefix(line + 1);
+    }
+#endif
+    channel.write(text);
+}
+
+// std::cout's buffer: text into the stdout channel, which gathers it into blocks.
+class StdoutBuffer : public std::streambuf {
+  protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        WriteText(StdoutChannel(), std::string_view(text, static_cast<std::size_t>(count)));
+        StopIfStdoutClosed();
+        return count;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        xsputn(&one, 1);
+        return c;
+    }
+    int sync() override {
+        StdoutChannel().flush();
+        return 0;
+    }
+};
+
+// std::cerr's buffer: every piece at once, after what stdout holds.
+class StderrBuffer : public std::streambuf {
+  protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        WriteStderr(std::string_view(text, static_cast<std::size_t>(count)));
+        return count;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char one = traits_type::to_char_type(c);
+        xsputn(&one, 1);
+        return c;
+    }
+};
+
+StdoutBuffer stdoutBuffer;
+StderrBuffer stderrBuffer;
+
+bool ReportStdoutFailure() {
+    if (!stdoutFailureReported && !StdoutChannel().closedByReader())
+        ReportError("standard output", SystemErrorText(StdoutChannel().error()));
+    stdoutFailureReported = true;
+    return false;
+}
+
+}  // namespace
+
+StandardStreams::StandardStreams()
+    : previousOut_(std::cout.rdbuf(&stdoutBuffer)), previousErr_(std::cerr.rdbuf(&stderrBuffer)) {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+StandardStreams::~StandardStreams() {
+    StdoutChannel().finish();
+    StderrChannel().finish();
+    std::cout.rdbuf(previousOut_);
+    std::cerr.rdbuf(previousErr_);
+}
+
 bool IsTerminal(std::FILE* stream) {
 #ifdef _WIN32
-    // A console, not any character device: _isatty() is true for NUL too.
     DWORD mode = 0;
     return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 #else
@@ -40,12 +139,12 @@ bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason) {
     bytes.clear();
     std::uint8_t chunk[1 << 16];
     for (;;) {
-        errno = 0;
+        ClearLibraryError();
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk) {
             if (std::ferror(stdin)) {
-                reason = ReasonFromErrno(errno, "read failed");
+                reason = LibraryErrorReason("read failed");
                 return false;
             }
             return true;
@@ -53,51 +152,21 @@ bool ReadStandardInput(std::vector<std::uint8_t>& bytes, std::string& reason) {
     }
 }
 
-void UseBinaryStdout() {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+void WriteStderr(std::string_view text) {
+    StdoutChannel().flush();
+    StopIfStdoutClosed();
+    OutputChannel& channel = StderrChannel();
+    WriteText(channel, text);
+    channel.flush();
 }
-
-namespace {
-
-bool stdoutFailureReported = false;
-
-// Clears what tells why the next write to stdout fails.
-void ClearWriteError() {
-    errno = 0;
-#ifdef _WIN32
-    _doserrno = 0;
-#endif
-}
-
-// Why the last write to stdout failed: the system's own error where the C library
-// kept it (Windows: the write's GetLastError value), else errno's text.
-std::string WriteErrorReason() {
-#ifdef _WIN32
-    if (_doserrno != 0)
-        return SystemErrorText(_doserrno);
-#endif
-    return ReasonFromErrno(errno, "write failed");
-}
-
-bool ReportStdoutFailure() {
-    if (!stdoutFailureReported)
-        ReportError("standard output", WriteErrorReason());
-    stdoutFailureReported = true;
-    return false;
-}
-
-}  // namespace
 
 bool WriteStdout(std::span<const std::uint8_t> bytes) {
-    UseBinaryStdout();
     if (stdoutFailureReported)
         return false;
-    ClearWriteError();
-    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size())
-        return true;
-    return ReportStdoutFailure();
+    OutputChannel& channel = StdoutChannel();
+    channel.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    StopIfStdoutClosed();
+    return !channel.failed() || ReportStdoutFailure();
 }
 
 bool CopyToStdout(const std::filesystem::path& path, std::string& reason) {
@@ -117,12 +186,14 @@ bool CopyToStdout(const std::filesystem::path& path, std::string& reason) {
 }
 
 bool FinishStdout() {
-    ClearWriteError();
-    std::cout.flush();
-    const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (!failed)
-        return true;
-    return ReportStdoutFailure();
+    OutputChannel& channel = StdoutChannel();
+    channel.finish();
+    StopIfStdoutClosed();
+    return !channel.failed() || ReportStdoutFailure();
+}
+
+bool StdoutClosedByReader() {
+    return StdoutChannel().closedByReader();
 }
 
 }  // namespace pbo

@@ -205,12 +205,13 @@ TEST(OneSelectionRule, ListCatAndRmTakeANameAlike) {
         const auto rm = RunTool({"rm", "--dry-run", archive.string(), c.operand});
         const bool removes = *c.listed && !c.rmRefused;
         EXPECT_EQ(rm.exitCode, removes ? 0 : 2) << "rm " << c.operand << ": " << rm.err;
-        if (removes)
+        if (removes) {
             EXPECT_EQ(rm.out.substr(0, std::string(c.listed).size()), c.listed)
                 << "rm " << c.operand;
-        else if (c.rmRefused)
+        } else if (c.rmRefused) {
             EXPECT_NE(rm.err.find(std::string(c.cat) + "; nothing removed"), std::string::npos)
                 << "rm " << c.operand << ": " << rm.err;
+        }
     }
 }
 

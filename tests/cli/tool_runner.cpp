@@ -28,12 +28,12 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
+}  // namespace
+
 std::string ToolPath() {
     const char* other = std::getenv("PBO_TOOL");
     return other != nullptr && *other != '\0' ? other : PBO_TOOL_PATH;
 }
-
-}  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
     support::TempFolder capture;

@@ -37,4 +37,8 @@ struct RunSetup {
 // build).
 ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup = {});
 
+// The tool RunTool runs, for a test that needs a shell around it (a pipe, both
+// streams into one file).
+std::string ToolPath();
+
 }  // namespace pbo::test

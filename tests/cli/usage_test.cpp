@@ -35,10 +35,61 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, Usage,
     ::testing::Values(
         UsageCase{"help", {"--help"}, 0, "", "usage: pbo"},
-        UsageCase{"no_arguments", {}, 2, "try 'pbo --help'", ""},
-        UsageCase{"unknown_command", {"explode", "x"}, 2, "unknown command explode", ""},
+        UsageCase{"no_arguments", {}, 2, "no command; try 'pbo help'\n", ""},
+        UsageCase{"unknown_command",
+                  {"explode", "x"},
+                  2,
+                  "unknown command explode; try 'pbo help'\n",
+                  ""},
         UsageCase{"unknown_option", {"list", "--fast", "a.pbo"}, 2, "unknown option --fast", ""},
-        UsageCase{"list_without_archive", {"list"}, 2, "wrong number of operands", ""},
+        // The usage to read is the command's, wherever its name stands.
+        UsageCase{"unknown_option_before_the_command",
+                  {"--fast", "verify", "a.pbo"},
+                  2,
+                  "unknown option --fast; try 'pbo help verify'\n",
+                  ""},
+        UsageCase{"list_without_archive",
+                  {"list"},
+                  2,
+                  "wrong number of operands for list; try 'pbo help list'\n",
+                  ""},
+        UsageCase{"option_of_another_command",
+                  {"unpack", "--plain", "a.pbo"},
+                  2,
+                  "try 'pbo help unpack'\n",
+                  ""},
+        // --as gives the entry's name: refused naming the name, not the file added.
+        UsageCase{"as_empty",
+                  {"add", "--as", "", "a.pbo", "f.sqf"},
+                  2,
+                  "pbo: --as needs an entry name, not an empty one; try 'pbo help add'\n",
+                  ""},
+        UsageCase{"as_empty_after_equals",
+                  {"add", "--as=", "a.pbo", "f.sqf"},
+                  2,
+                  "--as needs an entry name",
+                  ""},
+        UsageCase{"as_leading_out",
+                  {"add", "--as", "../evil.sqf", "a.pbo", "f.sqf"},
+                  2,
+                  "pbo: --as ../evil.sqf: the name cannot be unpacked as a file (it holds the "
+                  "folder name \"..\")",
+                  ""},
+        UsageCase{"as_drive",
+                  {"add", "--as", "C:evil.sqf", "a.pbo", "f.sqf"},
+                  2,
+                  "pbo: --as C:evil.sqf: the name cannot be unpacked as a file",
+                  ""},
+        UsageCase{"as_rooted",
+                  {"add", "--as", "\\evil.sqf", "a.pbo", "f.sqf"},
+                  2,
+                  "pbo: --as \\evil.sqf: the name cannot be unpacked as a file",
+                  ""},
+        UsageCase{"as_too_long",
+                  {"add", "--as", std::string(256, 'a'), "a.pbo", "f.sqf"},
+                  2,
+                  "the name is longer than the 255 bytes an archive holds",
+                  ""},
         UsageCase{"unpack_without_archive", {"unpack"}, 2, "wrong number of operands", ""},
         UsageCase{"pack_extra_operand",
                   {"pack", "d", "a.pbo", "b.pbo"},
@@ -95,7 +146,7 @@ TEST_P(MissingFile, IsNamedWithExit2) {
 TEST(UsageError, IsOneLine) {
     const auto run = RunTool({"list", "--fast", "a.pbo"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, "pbo: unknown option --fast; try 'pbo --help'\n");
+    EXPECT_EQ(run.err, "pbo: unknown option --fast; try 'pbo help list'\n");
     EXPECT_TRUE(run.out.empty());
 }
 
