@@ -62,6 +62,8 @@ EntryMatch MatchEntries(const std::vector<core::EntryRecord>& entries, const std
 
 std::string MatchProblem(const std::vector<core::EntryRecord>& entries, const std::string& pattern,
                          const EntryMatch& match, bool one) {
+    if (match.entries.empty() && pattern.find_first_not_of("/\\") == std::string::npos)
+        return "the entry's name is empty; give one";
     if (match.entries.empty())
         return (match.isName && one ? "no entry " : "no entry matches ") + EscapedName(pattern);
     std::vector<std::string> names;  // each once, in archive order
@@ -91,7 +93,7 @@ EntrySelection SelectEntries(const std::vector<core::EntryRecord>& entries,
     for (const std::string& pattern : patterns) {
         const EntryMatch match = MatchEntries(entries, pattern);
         if (match.entries.empty())
-            selection.unmatched.push_back(pattern);
+            selection.unmatched.push_back(MatchProblem(entries, pattern, match, /*one=*/false));
         for (const std::size_t i : match.entries)
             selection.selected[i] = true;
     }

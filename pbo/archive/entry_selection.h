@@ -39,7 +39,7 @@ std::string MatchProblem(const std::vector<core::EntryRecord>& entries, const st
 
 struct EntrySelection {
     std::vector<bool> selected;          // one flag an entry
-    std::vector<std::string> unmatched;  // the names and patterns that select none
+    std::vector<std::string> unmatched;  // why each name or pattern that selects none does
 };
 
 // The entries any of `patterns` selects (all of them for none), as list shows them.
