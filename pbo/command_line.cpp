@@ -261,28 +261,31 @@ constexpr CommandRow kCommands[] = {
      RunDiff},
     {"cat", 2, 2,
      "pbo cat ARCHIVE ENTRY\n"
-     "  Writes one entry's contents to standard output.\n",
+     "  Writes one entry's contents to standard output. ENTRY is taken as rm takes\n"
+     "  a name or pattern, and must select one entry: a folder, a pattern of\n"
+     "  several entries or names that differ only in letter case are refused.\n",
      RunCat},
     {"pack", 1, 2,
      "pbo pack [--plain | --auto] [--exclude PATTERN]... [--dry-run] [--no-backup]\n"
      "         [--product-block FILE] [--mtime TIME] [--jobs N] DIR [ARCHIVE]\n"
      "  Packs DIR into ARCHIVE (default: DIR.pbo beside DIR, never inside it;\n"
-     "  \".\" is the current folder by its name; a drive's root gives no name and\n"
-     "  is refused), every file compressed (--plain: stored; --auto: stored\n"
-     "  where compressing would not make it smaller). An existing ARCHIVE\n"
-     "  is kept as ARCHIVE.bak unless --no-backup; through a link, the file it\n"
-     "  reaches is written and the link stays; a pipe or a character device\n"
-     "  is written to as a stream, as \"-\" is. --exclude and the lines of\n"
+     "  \".\" is the current folder by its name; a drive's or a share's root\n"
+     "  gives no name and is refused), every file compressed (--plain: stored;\n"
+     "  --auto: stored where compressing would not make it smaller). An existing\n"
+     "  ARCHIVE is kept as ARCHIVE.bak unless --no-backup, its permission bits\n"
+     "  (on Linux its owner and group where allowed) kept; through a link, the\n"
+     "  file it reaches is written and the link stays; a pipe or a character\n"
+     "  device is written to as a stream, as \"-\" is. --exclude and the lines of\n"
      "  DIR/.pboignore leave out what they match, as in .gitignore: * stays\n"
      "  within a folder name, ** as a whole part crosses folders (\"**/*.bak\"\n"
-     "  takes in the top level too), ? is one character; a pattern without \"/\"\n"
-     "  or \"\\\" matches a name at any depth, one with it from DIR's top (\"/sub\"\n"
-     "  is the top's sub alone), one ending in \"/\" folders only (\"sub/\"), and a\n"
-     "  folder left out takes all it holds. The last rule that matches decides\n"
-     "  (the --excludes come after the lines); \"!PATTERN\" brings back what an\n"
-     "  earlier rule left out, but nothing under a folder left out. Lines that\n"
-     "  are blank or start with \"#\" are skipped. --dry-run lists what would be\n"
-     "  packed.\n"
+     "  takes in the top level too), ? is one (UTF-8) character; a pattern\n"
+     "  without \"/\" or \"\\\" matches a name at any depth, one with it from\n"
+     "  DIR's top (\"/sub\" is the top's sub alone), one ending in \"/\" folders\n"
+     "  only (\"sub/\"), and a folder left out takes all it holds. The last\n"
+     "  rule that matches decides (the --excludes come after the lines);\n"
+     "  \"!PATTERN\" brings back what an earlier rule left out, but nothing under\n"
+     "  a folder left out. Lines that are blank or start with \"#\" are skipped.\n"
+     "  --dry-run lists what would be packed.\n"
      "  The product block comes from FILE, else from DIR/.pbo-product-block.\n"
      "  More than 9999 files, the most every copy of the codec library unpacks,\n"
      "  are warned about.\n"
@@ -322,12 +325,14 @@ constexpr CommandRow kCommands[] = {
     {"rm", 2, kAny,
      "pbo rm [--dry-run] [--no-backup] [--jobs N] ARCHIVE NAME_OR_PATTERN...\n"
      "  Removes entries and copies the others as they stand. A NAME without\n"
-     "  wildcards is the one entry of that path, as cat takes it (\"config.cpp\" is\n"
-     "  not \"weapons\\config.cpp\"), else the folder of that path from the top\n"
-     "  and all under it; a PATTERN (*, ?) matches as unpack's do, at any depth.\n"
-     "  Letter case is ignored. One that matches nothing is an error and nothing\n"
-     "  is written; a damaged archive is not edited (exit 1), except one whose\n"
-     "  only fault is entries of one name: a NAME takes every entry of that name.\n"
+     "  wildcards is the entry of that path, as cat and list take it (\"config.cpp\"\n"
+     "  is not \"weapons\\config.cpp\"): spelt exactly so, else in all but letter\n"
+     "  case (several such names: give the exact one), else the folder of that\n"
+     "  path from the top and all under it; a PATTERN (*, ?) matches as unpack's\n"
+     "  do, at any depth. Letter case is ignored, beyond ASCII too. One that\n"
+     "  matches nothing is an error and nothing is written; a damaged archive is\n"
+     "  not edited (exit 1), except one whose only fault is entries of one name: a\n"
+     "  NAME takes every entry of that name.\n"
      "  Each entry removed is named on stderr, --dry-run lists them and writes\n"
      "  nothing; removing every entry is warned about. The archive is kept as\n"
      "  ARCHIVE.bak unless --no-backup, its permission bits and a link to it as\n"
@@ -535,6 +540,14 @@ const std::vector<OptionRow>& KnownOptions() {
     };
     return options;
 }
+
+}  // namespace
+
+bool TakesText(std::string_view option) {
+    return option == "--caption" || option == "--version-step";
+}
+
+namespace {
 
 const OptionRow* FindOption(std::string_view name) {
     for (const auto& row : KnownOptions())

@@ -6,6 +6,7 @@
 // after the command.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
@@ -19,5 +20,10 @@ namespace pbo {
 // into the folder NAME beside it, by pack's and unpack's rules; the worst exit
 // code of them all.
 int RunCommandLine(const std::vector<std::string>& words);
+
+// Whether the value of `option` is free text, which may hold quotes (the texts
+// patch build puts in its window), rather than a path, a name or a pattern
+// (disk/command_line_words.h).
+bool TakesText(std::string_view option);
 
 }  // namespace pbo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "disk/command_line_words.h"
 #include "disk/native_names.h"
 #include "terminal/exit_code.h"
 #include "terminal/interrupt.h"
@@ -23,7 +24,7 @@ namespace {
 int RunGuarded(int argc, char** argv) {
     using namespace pbo;
     try {
-        return RunCommandLine(CommandLineWords(argc, argv));
+        return RunCommandLine(CommandLineWords(argc, argv, TakesText));
     } catch (const Interrupted&) {
         // Every temporary file was removed and the bar cleared on the way here.
         if (StoppedForClosedOutput())

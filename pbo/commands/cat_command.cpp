@@ -3,7 +3,7 @@
 #include <set>
 
 #include "archive/archive_checks.h"
-#include "archive/entry_lookup.h"
+#include "archive/entry_selection.h"
 #include "archive/opened_archive.h"
 #include "archive/read_ahead.h"
 #include "commands/commands.h"
@@ -24,12 +24,15 @@ int CatEntry(const std::string& archiveText, const std::string& wanted, const Op
         return code;
     core::ArchiveReader& reader = opened.reader();
     const auto& entries = reader.header().entries;
-    std::size_t index = entries.size();
-    std::string problem;
-    if (!FindEntry(entries, wanted, index, problem)) {
+    // Of several entries of one name (a damaged archive) the last, as an unpack
+    // would leave it.
+    const EntryMatch match = MatchEntries(entries, wanted);
+    if (const std::string problem = MatchProblem(entries, wanted, match, /*one=*/true);
+        !problem.empty()) {
         ReportError(archive, problem);
         return kExitFailure;
     }
+    const std::size_t index = match.entries.back();
     // Only the entry asked for is read: the blocks before it are stepped over by
     // their data sizes where those place it for certain (read_ahead.h).
     ReadOptions reading;

@@ -4,11 +4,10 @@
 
 #include "archive/archive_edit.h"
 #include "archive/archive_output.h"
-#include "archive/entry_lookup.h"
+#include "archive/entry_selection.h"
 #include "archive/pack_rules.h"
 #include "commands/commands.h"
 #include "disk/file_time.h"
-#include "disk/name_pattern.h"
 #include "disk/native_names.h"
 #include "disk/own_files.h"
 #include "disk/system_error.h"
@@ -365,39 +364,34 @@ int RemoveFromArchive(const std::string& archive, const std::vector<std::string>
                       const Options& options) {
     std::vector<std::string> removedNames;
     std::size_t entryCount = 0;
-    const int code = EditArchive(
-        archive, EditSettingsOf(options),
-        [&](const core::Header& header, std::vector<EditedEntry>& entries) {
-            entryCount = header.entries.size();
-            std::vector<bool> removed(header.entries.size(), false);
-            int result = kExitOk;
-            for (const std::string& pattern : patterns) {
-                // A name without wildcards is the one entry (or the folder from the
-                // top) it names, as cat takes it; only a pattern matches at any depth.
-                std::vector<std::size_t> matched;
-                std::string problem = "no entry matches " + EscapedName(pattern);
-                if (HasWildcards(pattern)) {
-                    for (std::size_t i = 0; i < header.entries.size(); ++i)
-                        if (MatchesEntry(pattern, header.entries[i].name, /*ignoreCase=*/true))
-                            matched.push_back(i);
-                } else {
-                    EntriesNamed(header.entries, pattern, matched, problem);
-                }
-                if (matched.empty()) {
-                    ReportError(PathFromUtf8(archive), problem + "; nothing removed");
-                    result = kExitFailure;
-                }
-                for (const std::size_t i : matched)
-                    removed[i] = true;
-            }
-            for (std::size_t i = 0; i < header.entries.size(); ++i) {
-                if (removed[i])
-                    removedNames.push_back(header.entries[i].name);
-                else
-                    entries.push_back({i, {}});
-            }
-            return result;
-        });
+    const int code =
+        EditArchive(archive, EditSettingsOf(options),
+                    [&](const core::Header& header, std::vector<EditedEntry>& entries) {
+                        entryCount = header.entries.size();
+                        std::vector<bool> removed(header.entries.size(), false);
+                        int result = kExitOk;
+                        for (const std::string& pattern : patterns) {
+                            // A name is the one entry it names (or the folder from the top), as
+                            // cat takes it; only a pattern matches at any depth.
+                            const EntryMatch match = MatchEntries(header.entries, pattern);
+                            if (const std::string problem =
+                                    MatchProblem(header.entries, pattern, match, /*one=*/false);
+                                !problem.empty()) {
+                                ReportError(PathFromUtf8(archive), problem + "; nothing removed");
+                                result = kExitFailure;
+                                continue;
+                            }
+                            for (const std::size_t i : match.entries)
+                                removed[i] = true;
+                        }
+                        for (std::size_t i = 0; i < header.entries.size(); ++i) {
+                            if (removed[i])
+                                removedNames.push_back(header.entries[i].name);
+                            else
+                                entries.push_back({i, {}});
+                        }
+                        return result;
+                    });
     if (code != kExitOk)
         return code;
     ReportRemoved(archive, removedNames, options.dryRun);

@@ -156,8 +156,8 @@ int ListOne(JsonWriter& json, const std::string& archive, const std::vector<std:
     }
     for (const auto& problem : problems)
         ReportError(path, problem);
-    for (const auto& pattern : selection.unmatched)
-        ReportError(path, "no entry matches " + EscapedName(pattern));
+    for (const auto& problem : selection.unmatched)
+        ReportError(path, problem);
     const int code = problems.empty() ? kExitOk : kExitDamaged;
     return selection.unmatched.empty() ? code : std::max<int>(code, kExitFailure);
 }

@@ -50,21 +50,37 @@ void PrintDryRun(const ScanResult& scan, const std::string& archive) {
 // place, or streamed out.
 using Deliver = std::function<int(TemporaryArchive&)>;
 
-// Whether `folder` is "\\server\share", a drive's root in all but name: beside
-// it stands the server, which holds no files ("\\?\" and "\\.\" start other
-// kinds of names). Only Windows names such roots.
-bool IsShareRoot(const fs::path& folder) {
+// The kind of root `folder` names, which gives no archive name: a drive's root
+// ("C:\", "\\?\C:\", a volume "\\?\Volume{...}\"), or a share's
+// ("\\server\share", "\\?\UNC\server\share"), where the server beside it
+// holds no files. "\\?\" and "\\.\" spell the same roots for the system.
+// Only Windows names such roots; elsewhere the file system's root has no name.
+enum class Root { None, Drive, Share };
+
+Root RootNamed(const fs::path& folder) {
+    if (!folder.has_filename())
+        return Root::Drive;
 #ifdef _WIN32
     const std::string text = Utf8FromPath(folder);
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
-    if (text.size() < 3 || !separator(text[0]) || !separator(text[1]) || text[2] == '?' ||
-        text[2] == '.')
-        return false;
-    const fs::path parts = folder.relative_path();
-    return std::distance(parts.begin(), parts.end()) == 2;
+    if (text.size() < 2 || !separator(text[0]) || !separator(text[1]))
+        return Root::None;
+    std::vector<std::string> parts;  // the names after the leading "\\"
+    for (std::size_t at = 2; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && !separator(text[end]))
+            ++end;
+        if (end > at)
+            parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (parts.empty() || (parts[0] != "?" && parts[0] != "."))
+        return parts.size() <= 2 ? Root::Share : Root::None;
+    if (parts.size() >= 2 && CaseFoldedName(parts[1]) == CaseFoldedName("UNC"))
+        return parts.size() <= 4 ? Root::Share : Root::None;
+    return parts.size() <= 2 ? Root::Drive : Root::None;
 #else
-    (void)folder;
-    return false;
+    return Root::None;
 #endif
 }
 
@@ -83,12 +99,17 @@ bool IsFolderToPack(const fs::path& folder) {
     return true;
 }
 
+// What the temporary file is for: copied out to a stream (held open and locked
+// until then), or renamed to the archive, taking the permission bits (on Linux
+// the owner and group too) of an archive it replaces, as an edit does: packed
+// again, a private archive stays private. A new archive has the usual mode.
+enum class Written { Staged, Installed };
+
 // Packs the folder into a temporary file beside `archive` (the file written, also
-// the one name never packed), then hands it to `deliver`; with `hold` the file
-// stays open and locked for it (a stream copies it out), else it is closed (an
-// install renames it). Without `deliver` it is a dry run, listed as `dryRunName`.
-int PackInto(const fs::path& folder, const fs::path& archive, const Options& options, bool hold,
-             const Deliver& deliver, const std::string& dryRunName = {}) {
+// the one name never packed), then hands it to `deliver`. Without `deliver` it is
+// a dry run, listed as `dryRunName`.
+int PackInto(const fs::path& folder, const fs::path& archive, const Options& options,
+             Written written, const Deliver& deliver, const std::string& dryRunName = {}) {
     // The archive, its backup and its temporary files are never packed, even when
     // they lie inside the folder being packed; nor are the tool's own files at the
     // folder's root.
@@ -131,13 +152,16 @@ int PackInto(const fs::path& folder, const fs::path& archive, const Options& opt
     }
 
     TemporaryArchive temporary(archive);
+    std::error_code ec;
+    if (written == Written::Installed && fs::is_regular_file(fs::status(SystemPath(archive), ec)))
+        temporary.keepPermissionsOf(archive);
     if (!temporary.begin(header))
         return kExitFailure;
     ProgressBar progress(total, options.progress);
     if (!WriteDataBlocks(files, options.method, options.autoStore, options.jobs, records,
                          temporary.file(), archive, progress))
         return kExitFailure;
-    if (!temporary.finish(productBlock, records, sources, hold))
+    if (!temporary.finish(productBlock, records, sources, written == Written::Staged))
         return kExitFailure;
     progress.finish();
     return deliver(temporary);
@@ -160,7 +184,7 @@ int PackStaged(const std::string& folderText, const Options& options, const std:
     if (!IsFolderToPack(PathFromUtf8(folderText)))
         return kExitFailure;
     return PackInto(PathFromUtf8(folderText), temporaryFolder / "pbo-standard-output.pbo", options,
-                    /*hold=*/true, [&](TemporaryArchive& staged) {
+                    Written::Staged, [&](TemporaryArchive& staged) {
                         std::string reason;
                         if (write(staged.path(), reason))
                             return kExitOk;
@@ -224,13 +248,14 @@ std::string ArchiveBesideFolder(const std::string& folderText, std::string& why)
             return {};
         }
     }
-    if (!folder.has_filename()) {
+    const Root root = RootNamed(folder);
+    if (root == Root::Drive) {
         why =
             "is the root of a drive or of the file system, which gives no archive name; "
             "name the archive: pbo pack DIR ARCHIVE";
         return {};
     }
-    if (IsShareRoot(folder)) {
+    if (root == Root::Share) {
         why =
             "is the root of a network share, which gives no archive name; name the "
             "archive: pbo pack DIR ARCHIVE";
@@ -271,12 +296,12 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
     }
 
     if (options.dryRun)
-        return PackInto(folder, archive, options, false, nullptr, archiveText);
+        return PackInto(folder, archive, options, Written::Installed, nullptr, archiveText);
     // Through a link, the archive it reaches is replaced; the link stays a link.
     const fs::path written = WrittenFile(archive);
     if (!IsWritable(archive, written))
         return kExitFailure;
-    return PackInto(folder, written, options, /*hold=*/false, [&](TemporaryArchive& temporary) {
+    return PackInto(folder, written, options, Written::Installed, [&](TemporaryArchive& temporary) {
         if (!InstallArchive(temporary.path(), written, !options.noBackup))
             return kExitFailure;
         temporary.committed();

@@ -18,6 +18,23 @@ bool SameChar(char p, char n, bool ignoreCase) {
     return Fold(p, ignoreCase) == Fold(n, ignoreCase);
 }
 
+// The length in bytes of the character at the start of `text` (not empty): a
+// UTF-8 sequence whole, else the one byte, so that "?" takes "é" as one
+// character and "*" never ends inside one.
+std::size_t CharLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    if (length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
 // Whether the "*" at p[0] is a "**" that stands for a whole folder name part
 // ("**/", "/**/", "/**" or the pattern alone): only such a one may cross
 // separators, as in .gitignore; "a**b" is two ordinary stars.
@@ -36,7 +53,7 @@ bool Match(std::string_view p, std::string_view n, bool ignoreCase, bool partSta
         // "**/" may stand for no folder at all.
         if (crossing && !rest.empty() && Match(rest.substr(1), n, ignoreCase, true))
             return true;
-        for (std::size_t take = 0;; ++take) {
+        for (std::size_t take = 0;; take += CharLength(n.substr(take))) {
             if (Match(rest, n.substr(take), ignoreCase, false))
                 return true;
             if (take == n.size() || (!crossing && IsSeparator(n[take])))
@@ -46,7 +63,7 @@ bool Match(std::string_view p, std::string_view n, bool ignoreCase, bool partSta
     if (n.empty())
         return false;
     if (p[0] == '?')
-        return !IsSeparator(n[0]) && Match(p.substr(1), n.substr(1), ignoreCase, false);
+        return !IsSeparator(n[0]) && Match(p.substr(1), n.substr(CharLength(n)), ignoreCase, false);
     return SameChar(p[0], n[0], ignoreCase) &&
            Match(p.substr(1), n.substr(1), ignoreCase, IsSeparator(p[0]));
 }

@@ -4,8 +4,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// CommandLineToArgvW
-#include <shellapi.h>
 #endif
 
 namespace pbo {
@@ -87,18 +85,6 @@ std::string CaseFoldedName(std::string_view name) {
     return Utf8FromUtf16(wide);
 }
 
-std::vector<std::string> CommandLineWords(int, char**) {
-    std::vector<std::string> words;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        return words;
-    for (int i = 1; i < count; ++i)
-        words.push_back(Utf8FromUtf16(wide[i]));
-    LocalFree(wide);
-    return words;
-}
-
 #else
 
 fs::path PathFromUtf8(const std::string& text) {
@@ -173,10 +159,6 @@ std::string CaseFoldedName(std::string_view name) {
         }
     }
     return folded;
-}
-
-std::vector<std::string> CommandLineWords(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 #endif

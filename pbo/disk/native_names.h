@@ -16,10 +16,6 @@ namespace pbo {
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
-// The command line's words after the program name, as UTF-8. The Windows build
-// reads the UTF-16 command line itself.
-std::vector<std::string> CommandLineWords(int argc, char** argv);
-
 // Whether `text` is well-formed UTF-8 (no stray continuation bytes, no overlong
 // forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view text);

@@ -35,12 +35,32 @@ std::wstring FullPath(const std::wstring& given) {
     }
 }
 
+// `full` without the "\\" at its end past its root (`rootLength` characters, its
+// "\\" included), which stands for the same folder but which some of the C
+// library's calls refuse.
+std::wstring WithoutTrailingSeparators(std::wstring full, std::size_t rootLength) {
+    while (full.size() > rootLength && full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+
+// The length of the root of an unparsed path, "\\?\C:\", "\\?\UNC\server\share\" or
+// "\\?\Volume{...}\", its last "\\" included.
+std::size_t UnparsedRootLength(const std::wstring& given) {
+    std::size_t end = given.find(
+        L'\\', given.starts_with(kUnparsedShare) ? kUnparsedShare.size() : kUnparsed.size());
+    if (end != std::wstring::npos && given.starts_with(kUnparsedShare))
+        end = given.find(L'\\', end + 1);
+    return end == std::wstring::npos ? given.size() : end + 1;
+}
+
 }  // namespace
 
 std::filesystem::path SystemPath(const std::filesystem::path& path) {
     const std::wstring& given = path.native();
-    if (given.empty() || given.starts_with(kUnparsed) || given.starts_with(kDevice) ||
-        given.starts_with(kObjectManager))
+    if (given.starts_with(kUnparsed))
+        return std::filesystem::path(WithoutTrailingSeparators(given, UnparsedRootLength(given)));
+    if (given.empty() || given.starts_with(kDevice) || given.starts_with(kObjectManager))
         return path;
     std::wstring full = FullPath(given);
     if (full.empty() || full.starts_with(kDevice) || full.starts_with(kUnparsed))
@@ -53,8 +73,7 @@ std::filesystem::path SystemPath(const std::filesystem::path& path) {
         const std::size_t shareEnd = full.find(L'\\', full.find(L'\\', kShare.size()) + 1);
         rootLength = shareEnd == std::wstring::npos ? full.size() : shareEnd + 1;
     }
-    while (full.size() > rootLength && full.back() == L'\\')
-        full.pop_back();
+    full = WithoutTrailingSeparators(std::move(full), rootLength);
     if (share)
         return std::filesystem::path(std::wstring(kUnparsedShare) + full.substr(kShare.size()));
     return std::filesystem::path(std::wstring(kUnparsed) + full);

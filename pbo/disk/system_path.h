@@ -10,7 +10,9 @@
 // system's own clean-up of the text ("/" to "\", "." and "..", the current folder
 // of a relative path), so the path is first made full by GetFullPathNameW, which
 // does all of that and takes paths of any length. A device ("NUL", "CON",
-// "\\.\pipe\name") and a path already in either form are passed on as they are.
+// "\\.\pipe\name") is passed on as it is, and a path already in the unparsed form
+// too but for the "\" at its end past its root ("\\?\C:\mods\" is "\\?\C:\mods",
+// which the C library's calls take).
 // Elsewhere the path itself: Linux has no such limit.
 
 #include <filesystem>

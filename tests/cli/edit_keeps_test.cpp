@@ -1,5 +1,6 @@
-// pbo add and pbo rm keep what they do not change: the archive's permission bits
-// (and on Linux its owner and group),
+// pbo add and pbo rm keep what they do not change, and pack keeps of the archive
+// it replaces what is not its contents: the archive's permission bits (and on
+// Linux its owner and group),
 // a link to the archive (the archive it reaches is edited, the link stays), and no
 // temporary file of an edit that was killed outlives the next edit.
 
@@ -32,6 +33,11 @@ std::vector<std::string> AddC(const TempFolder& dir, const fs::path& archive) {
     WriteFile(dir / "src" / "c.txt", FromString("c"), 1100000000);
     return {"add", "--base", (dir / "src").string(), archive.string(),
             (dir / "src" / "c.txt").string()};
+}
+
+std::vector<std::string> PackC(const TempFolder& dir, const fs::path& archive) {
+    WriteFile(dir / "src" / "c.txt", FromString("c"), 1100000000);
+    return {"pack", "--quiet", (dir / "src").string(), archive.string()};
 }
 
 std::vector<std::string> RemoveB(const TempFolder&, const fs::path& archive) {
@@ -100,10 +106,24 @@ TEST_P(EditKeeps, ALinkToTheArchive) {
 INSTANTIATE_TEST_SUITE_P(Edits, EditKeeps,
                          ::testing::Values(KeepCase{"add_0640", fs::perms(0640), AddC},
                                            KeepCase{"rm_0600", fs::perms(0600), RemoveB},
-                                           KeepCase{"rm_0444", fs::perms(0444), RemoveB}),
+                                           KeepCase{"rm_0444", fs::perms(0444), RemoveB},
+                                           KeepCase{"pack_0640", fs::perms(0640), PackC},
+                                           KeepCase{"pack_0400", fs::perms(0400), PackC}),
                          [](const auto& param_info) {
                              return std::string(param_info.param.label);
                          });
+
+// A new archive is any new file: the mode the user's umask gives.
+TEST(PackKeeps, NothingForANewArchive) {
+    TempFolder dir;
+    const fs::path archive = dir / "a.pbo";
+    const auto args = PackC(dir, archive);
+    const mode_t before = umask(027);
+    const auto run = RunTool(args);
+    umask(before);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::status(archive).permissions(), fs::perms(0640));
+}
 
 TEST(EditLeftovers, AnAbandonedTemporaryFileIsRemovedByTheNextEdit) {
     TempFolder dir;

@@ -19,13 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 using support::corpus::FromString;
 
-const std::vector<std::string> kNames = {"config.cpp", "vehicles\\car\\config.cpp",
-                                         "weapons\\config.cpp", "weapons\\gun.sqf"};
+const std::vector<std::string> kNames = {"config.cpp",
+                                         "textures\\\xc3\xbc"
+                                         "ber.paa",
+                                         "vehicles\\car\\config.cpp", "weapons\\config.cpp",
+                                         "weapons\\gun.sqf"};
 
 fs::path WriteArchive(const TempFolder& dir) {
-    std::vector<core::PackItem> items;
+    std::vector<Bytes> contents;  // held while the items' spans point into them
     for (const auto& name : kNames)
-        items.push_back({name, FromString("contents of " + name), 1100000000});
+        contents.push_back(FromString("contents of " + name));
+    std::vector<core::PackItem> items;
+    for (std::size_t i = 0; i < kNames.size(); ++i)
+        items.push_back({kNames[i], contents[i], 1100000000});
     const fs::path archive = dir / "a.pbo";
     WriteFile(archive, core::BuildArchive(items, core::PackMethod::Compressed), 0);
     return archive;
@@ -94,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         RemoveCase{"letter_case_as_cat_takes_it", {"CONFIG.CPP"}, {"config.cpp"}},
         RemoveCase{
             "a_folder_from_the_top", {"Weapons"}, {"weapons\\config.cpp", "weapons\\gun.sqf"}},
+        RemoveCase{"a_leading_separator_says_nothing_more", {"/config.cpp"}, {"config.cpp"}},
+        // Letter case beyond ASCII, and "?" one character however many bytes.
+        RemoveCase{"a_pattern_folds_letters_beyond_ascii",
+                   {"TEXTURES/\xc3\x9c"
+                    "BER.*"},
+                   {kNames[1]}},
+        RemoveCase{"a_question_mark_is_one_character", {"textures/?ber.paa"}, {kNames[1]}},
         RemoveCase{"a_pattern_at_any_depth",
                    {"*.cpp"},
                    {"config.cpp", "vehicles\\car\\config.cpp", "weapons\\config.cpp"}}),
@@ -120,6 +133,86 @@ TEST(RemoveNames, RemovingEveryEntryIsWarnedAbout) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(EntriesOf(archive), std::vector<std::string>{});
+}
+
+// list, cat and rm take a name or pattern by one rule; where several entries
+// differ only in letter case from a name none spells exactly, list shows them
+// all, while cat and rm, which must pick, ask for the exact name.
+TEST(OneSelectionRule, ListCatAndRmTakeANameAlike) {
+    TempFolder dir;
+    const std::vector<std::string> names = {"Config.cpp", "config.cpp", "weapons\\gun.sqf",
+                                            "weapons\\\xc3\xbc"
+                                            "ber.sqf"};
+    std::vector<Bytes> contents;
+    for (const auto& name : names)
+        contents.push_back(FromString("<" + name + ">"));
+    std::vector<core::PackItem> items;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        items.push_back({names[i], contents[i], 1100000000});
+    const fs::path archive = dir / "a.pbo";
+    WriteFile(archive, core::BuildArchive(items, core::PackMethod::Compressed), 0);
+    const struct {
+        const char* operand;
+        const char* listed;  // by list and by rm --dry-run ("" : none)
+        const char* cat;     // what cat writes, or a part of its message
+        bool rmRefused;      // rm refuses the name as ambiguous
+    } cases[] = {
+        {"config.cpp", "config.cpp\n", "<config.cpp>", false},
+        {"Config.cpp", "Config.cpp\n", "<Config.cpp>", false},
+        {"CONFIG.CPP", "Config.cpp\nconfig.cpp\n",
+         "several entries match CONFIG.CPP in all but letter case (Config.cpp, config.cpp); "
+         "give the exact name",
+         true},
+        {"/Weapons/",
+         "weapons\\gun.sqf\nweapons\\\xc3\xbc"
+         "ber.sqf\n",
+         "Weapons/ is a folder of 2 entries; give one entry's name", false},
+        {"WEAPONS\\\xc3\x9c"
+         "BER.SQF",
+         "weapons\\\xc3\xbc"
+         "ber.sqf\n",
+         "<weapons\\\xc3\xbc"
+         "ber.sqf>",
+         false},
+        {"*\xc3\x9c"
+         "*",
+         "weapons\\\xc3\xbc"
+         "ber.sqf\n",
+         "<weapons\\\xc3\xbc"
+         "ber.sqf>",
+         false},
+        {"weapons/*.sqf",
+         "weapons\\gun.sqf\nweapons\\\xc3\xbc"
+         "ber.sqf\n",
+         "weapons/*.sqf matches 2 entries; give one entry's name", false},
+        {"gun.sqf", "", "no entry gun.sqf", false},
+    };
+    for (const auto& c : cases) {
+        const auto list = RunTool({"list", "--porcelain", archive.string(), c.operand});
+        std::string listed;
+        std::istringstream lines(list.out);
+        for (std::string line; std::getline(lines, line);)
+            listed += line.substr(0, line.find('\t')) + "\n";
+        EXPECT_EQ(listed, c.listed) << "list " << c.operand << ": " << list.err;
+        EXPECT_EQ(list.exitCode, *c.listed ? 0 : 2) << "list " << c.operand;
+
+        const auto cat = RunTool({"cat", archive.string(), c.operand});
+        const bool written = c.cat[0] == '<';
+        EXPECT_EQ(cat.exitCode, written ? 0 : 2) << "cat " << c.operand << ": " << cat.err;
+        EXPECT_NE((written ? cat.out : cat.err).find(c.cat), std::string::npos)
+            << "cat " << c.operand << ": " << cat.out << cat.err;
+
+        const auto rm = RunTool({"rm", "--dry-run", archive.string(), c.operand});
+        const bool removes = *c.listed && !c.rmRefused;
+        EXPECT_EQ(rm.exitCode, removes ? 0 : 2) << "rm " << c.operand << ": " << rm.err;
+        if (removes) {
+            EXPECT_EQ(rm.out.substr(0, std::string(c.listed).size()), c.listed)
+                << "rm " << c.operand;
+        } else if (c.rmRefused) {
+            EXPECT_NE(rm.err.find(std::string(c.cat) + "; nothing removed"), std::string::npos)
+                << "rm " << c.operand << ": " << rm.err;
+        }
+    }
 }
 
 TEST(AddNames, EachEntryAddedOrReplacedIsNamed) {

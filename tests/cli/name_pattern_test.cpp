@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pbo::test {
 namespace {
 
@@ -78,6 +80,48 @@ TEST(NamePattern, CaseFoldsOnlyWhenAsked) {
     EXPECT_TRUE(MatchesEntry("SCRIPTS/*.SQS", "scripts\\init.sqs", true));
     EXPECT_FALSE(MatchesEntry("SCRIPTS/*.SQS", "scripts\\init.sqs", false));
     EXPECT_TRUE(MatchesItem("*.BAK", "a.bak", false, true));
+}
+
+// "?" takes one character, however many bytes UTF-8 spells it in, and "*" never
+// ends inside one: "é" is two bytes, "€" three, "😀" four.
+TEST(NamePattern, WildcardsTakeWholeUtf8Characters) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"caf?.txt", "caf\xc3\xa9.txt", true},
+        {"a?.pbo", "a\xc3\xa9.pbo", true},
+        {"a??.pbo", "a\xc3\xa9.pbo", false},
+        {"?", "\xe2\x82\xac", true},
+        {"??", "\xe2\x82\xac", false},
+        {"?", "\xf0\x9f\x98\x80", true},
+        {"x?y", "x\xf0\x9f\x98\x80y", true},
+        // A star followed by "?"s: the characters counted, never bytes.
+        {"*??", "\xe2\x82\xac", false},
+        {"*?", "\xe2\x82\xac", true},
+        {"*??", "a\xe2\x82\xac", true},
+        {"*?\xa9.txt", "caf\xc3\xa9.txt", false},
+        // A byte that starts no sequence is one character of its own.
+        {"a?b",
+         "a\xff"
+         "b",
+         true},
+        {"a?b",
+         "a\xc3"
+         "b",
+         true},
+        {"a??b",
+         "a\xc3\xa9"
+         "b",
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchesPattern(c.pattern, c.name, false), c.matches)
+            << c.pattern << " on " << c.name;
+        EXPECT_EQ(MatchesEntry(c.pattern, std::string("d\\") + c.name, false), c.matches)
+            << c.pattern << " selecting d\\" << c.name;
+    }
 }
 
 }  // namespace

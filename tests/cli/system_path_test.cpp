@@ -53,6 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Already in the system's form, or a device: as given.
         Mapping{"unparsed_drive", L"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},
         Mapping{"unparsed_share", L"\\\\?\\UNC\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a"},
+        // Without the "\" at its end, but for a root's.
+        Mapping{"unparsed_trailing", L"\\\\?\\C:\\mods\\m\\", L"\\\\?\\C:\\mods\\m"},
+        Mapping{"unparsed_drive_root", L"\\\\?\\C:\\", L"\\\\?\\C:\\"},
+        Mapping{"unparsed_share_trailing", L"\\\\?\\UNC\\server\\share\\a\\\\",
+                L"\\\\?\\UNC\\server\\share\\a"},
+        Mapping{"unparsed_share_root", L"\\\\?\\UNC\\server\\share\\",
+                L"\\\\?\\UNC\\server\\share\\"},
         Mapping{"pipe", L"\\\\.\\pipe\\name", L"\\\\.\\pipe\\name"},
         Mapping{"nul_device", L"NUL", L"\\\\.\\NUL"}, Mapping{"empty", L"", L""}),
     [](const auto& test) { return std::string(test.param.label); });
