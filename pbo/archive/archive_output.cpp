@@ -51,8 +51,9 @@ fs::path AsSpeltInItsFolder(const fs::path& path) {
     for (fs::directory_iterator it(SystemPath(folder), ec), end; !ec && it != end;
          it.increment(ec)) {
         const fs::path name = it->path().filename();
+        // The path is kept as given when it is spelt so, "/" and all.
         if (SameFileName(Utf8FromPath(name), wanted))
-            return path.parent_path() / name;
+            return name == path.filename() ? path : path.parent_path() / name;
     }
 #endif
     return path;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "disk/system_error.h"
 #include "disk/system_path.h"
 
 namespace pbo {
@@ -23,6 +24,10 @@ std::FILE* Open(const std::filesystem::path& path, bool forWriting) {
     return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
 #endif
 }
+
+// The most a C library stream holds back before it writes: what a flush may still
+// need room for.
+constexpr std::uintmax_t kBufferedAtMost = 64 * 1024;
 
 struct FileCloser {
     std::FILE* file;
@@ -95,6 +100,7 @@ FileWriter::~FileWriter() {
 
 bool FileWriter::create(const std::filesystem::path& path, std::string& reason) {
     ClearLibraryError();
+    path_ = path;
     file_ = Open(path, true);
     if (file_ == nullptr)
         reason = LibraryErrorReason("cannot create");
@@ -105,7 +111,7 @@ bool FileWriter::write(std::span<const std::uint8_t> bytes, std::string& reason)
     ClearLibraryError();
     if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size())
         return true;
-    reason = LibraryErrorReason("write failed");
+    reason = WriteErrorReason(path_, bytes.size(), "write failed");
     return false;
 }
 
@@ -113,7 +119,7 @@ bool FileWriter::rewind(std::string& reason) {
     ClearLibraryError();
     if (std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0)
         return true;
-    reason = LibraryErrorReason("write failed");
+    reason = WriteErrorReason(path_, kBufferedAtMost, "write failed");
     return false;
 }
 
@@ -122,7 +128,8 @@ bool FileWriter::close(std::string& reason) {
     std::FILE* file = file_;
     file_ = nullptr;
     const bool flushed = std::fflush(file) == 0;
-    const std::string flushReason = flushed ? std::string() : LibraryErrorReason("write failed");
+    const std::string flushReason =
+        flushed ? std::string() : WriteErrorReason(path_, kBufferedAtMost, "write failed");
     const bool closed = std::fclose(file) == 0;
     if (flushed && closed)
         return true;

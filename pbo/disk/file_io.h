@@ -52,6 +52,7 @@ class FileWriter {
 
   private:
     std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
 };
 
 // Whether `path` is a pipe or a character device (Linux: a FIFO or a device node;

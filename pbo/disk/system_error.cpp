@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "disk/native_names.h"
+#include "disk/system_path.h"
 #endif
 
 namespace pbo {
@@ -89,6 +90,17 @@ std::string LibraryErrorReason(const char* fallback) {
     return ReasonFromErrno(errno, fallback);
 }
 
+std::string WriteErrorReason(const std::filesystem::path& file, std::uintmax_t wanted,
+                             const char* fallback) {
+    if (_doserrno == 0) {
+        ULARGE_INTEGER room;
+        const std::filesystem::path folder = SystemPath(file).parent_path() / L"";
+        if (GetDiskFreeSpaceExW(folder.c_str(), &room, nullptr, nullptr) && room.QuadPart < wanted)
+            return SystemErrorText(ERROR_DISK_FULL);
+    }
+    return LibraryErrorReason(fallback);
+}
+
 bool IsClosedPipe(unsigned long error) {
     // Wine gives a pipe whose reader closed as not connected.
     return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
@@ -111,6 +123,10 @@ void ClearLibraryError() {
 
 std::string LibraryErrorReason(const char* fallback) {
     return ReasonFromErrno(errno, fallback);
+}
+
+std::string WriteErrorReason(const std::filesystem::path&, std::uintmax_t, const char* fallback) {
+    return LibraryErrorReason(fallback);
 }
 
 bool IsClosedPipe(unsigned long error) {

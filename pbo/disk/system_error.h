@@ -8,6 +8,8 @@
 // denied" and knows nothing of a full disk, so the Win32 error it kept
 // (_doserrno) is asked first.
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -31,6 +33,13 @@ void ClearLibraryError();
 // Why the last C library call failed: the Win32 error it kept (Windows), else
 // errno's text, else `fallback`.
 std::string LibraryErrorReason(const char* fallback);
+
+// Why the last C library write of `wanted` bytes to `file` failed: as
+// LibraryErrorReason, except that on Windows a volume with less room left than
+// that is called full. Wine's C library reports the write that finds the disk
+// full as EINVAL and keeps no Win32 error.
+std::string WriteErrorReason(const std::filesystem::path& file, std::uintmax_t wanted,
+                             const char* fallback);
 
 // Whether an error code of this system says that the reader of a pipe has gone
 // (EPIPE; Windows: ERROR_BROKEN_PIPE, ERROR_NO_DATA,
