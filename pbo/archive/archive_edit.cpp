@@ -129,6 +129,8 @@ int EditArchive(const std::string& archiveText, const EditSettings& settings,
     std::error_code ec;
     const bool creating =
         settings.createMissing && !fs::exists(fs::symlink_status(SystemPath(archive), ec));
+    if (!creating && settings.keepBackup && !BackupNameFits(archive))
+        return kExitFailure;
     if (!creating && !settings.productBlockFile.empty()) {
         ReportError(archive,
                     "has its product block already; --product-block gives one to an "

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 
 #include "core/archive_writer.h"
 #include "disk/file_lock.h"
@@ -88,13 +90,64 @@ bool IsWritable(const fs::path& given, const fs::path& written) {
 
 namespace {
 
+// The most bytes a file name may have: 255 on Linux, and 255 UTF-16 units on
+// Windows, where a name of at most 255 bytes of UTF-8 never has more units (and
+// Wine keeps a Windows name in 255 bytes of UTF-8 on a Linux file system).
+constexpr std::size_t kMostNameBytes = 255;
+// ".<8 hex digits>.tmp", after the stem.
+constexpr std::size_t kRandomDigits = 8;
+constexpr std::size_t kSuffixBytes = 1 + kRandomDigits + 4;
+// "~<16 hex digits>": the whole name's key in a shortened stem.
+constexpr std::size_t kKeyBytes = 1 + 16;
+
+// A 64-bit FNV-1a hash of the name as this system compares names, in hex digits:
+// the temporary files of two archives whose names begin alike stay apart.
+std::string NameKeyDigits(const std::string& name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : FileNameKey(name)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+// The stem of a temporary file of an archive whose name is too long to take the
+// suffix: as much of the name's start as leaves room for the key and the suffix,
+// cut where a UTF-8 character begins, then the key of the whole name.
+std::string ShortenedStem(const std::string& name) {
+    std::size_t cut = std::min(name.size(), kMostNameBytes - kSuffixBytes - kKeyBytes);
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut) + "~" + NameKeyDigits(name);
+}
+
+// The stem the temporary files of `name` are given: the name itself where the
+// suffix fits after it.
+std::string TemporaryStem(const std::string& name) {
+    return name.size() + kSuffixBytes <= kMostNameBytes ? name : ShortenedStem(name);
+}
+
+// Whether `fileName` is `stem`, ".", then hex digits (`digits` of them, or any
+// number when 0) and ".tmp".
+bool IsTemporaryWithStem(const std::string& fileName, const std::string& stem, std::size_t digits) {
+    const std::size_t before = stem.size() + 1;
+    if (fileName.size() < before + 1 + 4 ||
+        (digits != 0 && fileName.size() != before + digits + 4) ||
+        !SameFileName(fileName.substr(0, before), stem + ".") || !fileName.ends_with(".tmp"))
+        return false;
+    const std::string hex = fileName.substr(before, fileName.size() - before - 4);
+    return std::all_of(hex.begin(), hex.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 fs::path UniqueName(const fs::path& target) {
     std::random_device random;
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    fs::path name = target;
-    name += suffix;
-    return name;
+    const std::string name = TemporaryStem(Utf8FromPath(target.filename())) + suffix;
+    return target.parent_path() / PathFromUtf8(name);
 }
 
 // Removes a file the tool replaces (an older backup, an archive kept without one)
@@ -229,21 +282,40 @@ TemporaryArchive::~TemporaryArchive() {
 }
 
 bool TemporaryArchive::IsTemporaryOf(const std::string& fileName, const std::string& targetName) {
-    return fileName.size() > targetName.size() + 5 &&
-           SameFileName(fileName.substr(0, targetName.size() + 1), targetName + ".") &&
-           fileName.ends_with(".tmp");
+    // The loose form of the archive's own name takes in other digits and the
+    // older backup set aside while the archive is installed ("NAME.bak.<hex>.tmp").
+    return (fileName.size() > targetName.size() + 5 &&
+            SameFileName(fileName.substr(0, targetName.size() + 1), targetName + ".") &&
+            fileName.ends_with(".tmp")) ||
+           IsTemporaryWithStem(fileName, ShortenedStem(targetName), 0) ||
+           IsTemporaryWithStem(fileName, ShortenedStem(targetName + ".bak"), 0);
 }
 
 bool TemporaryArchive::IsOwnTemporaryOf(const std::string& fileName,
                                         const std::string& targetName) {
-    constexpr std::size_t kDigits = 8;
-    if (fileName.size() != targetName.size() + 1 + kDigits + 4 ||
-        !SameFileName(fileName.substr(0, targetName.size() + 1), targetName + ".") ||
-        !fileName.ends_with(".tmp"))
-        return false;
-    const std::string digits = fileName.substr(targetName.size() + 1, kDigits);
-    return std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return IsTemporaryWithStem(fileName, targetName, kRandomDigits) ||
+           IsTemporaryWithStem(fileName, ShortenedStem(targetName), kRandomDigits);
+}
+
+bool BackupNameFits(const fs::path& archive) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(SystemPath(archive), ec)))
+        return true;
+#ifdef _WIN32
+    const std::size_t length = archive.filename().wstring().size();
+    const char* const unit = "characters";
+#else
+    const std::size_t length = Utf8FromPath(archive.filename()).size();
+    const char* const unit = "bytes";
+#endif
+    if (length + 4 <= kMostNameBytes)
+        return true;
+    ReportError(archive,
+                "its backup cannot be kept: its name with \".bak\" would be longer "
+                "than the " +
+                    std::to_string(kMostNameBytes) + " " + unit +
+                    " a file name can have; --no-backup writes the archive without one");
+    return false;
 }
 
 bool InstallArchive(const fs::path& temporary, const fs::path& archive, bool keepBackup) {

@@ -82,9 +82,16 @@ class TemporaryArchive {
                 const std::vector<core::EntryRecord>& records,
                 const std::vector<std::filesystem::path>& sources, bool hold = false);
 
-    // True for the temporary files of `target`: "NAME.<hex>.tmp".
+    // The temporary file of an archive is "NAME.<8 hex digits>.tmp" where that
+    // fits in a file name (255 bytes; on Windows also in 255 bytes of UTF-8, as
+    // Wine holds it). A longer name keeps only its start, cut where a character
+    // begins, then "~" and 16 hex digits of the whole name as the system compares
+    // names: "NAMESTART~<16 hex>.<8 hex>.tmp", never another archive's.
+    //
+    // True for the temporary files of `target`, of either form, and for those of
+    // its backup set aside while the archive is installed; any number of digits.
     static bool IsTemporaryOf(const std::string& fileName, const std::string& targetName);
-    // True for the names this class gives exactly: "NAME.<8 hex digits>.tmp".
+    // True for the names this class gives exactly, of either form.
     static bool IsOwnTemporaryOf(const std::string& fileName, const std::string& targetName);
 
   private:
@@ -96,6 +103,11 @@ class TemporaryArchive {
     std::optional<std::filesystem::perms> permissions_;
     std::optional<std::pair<unsigned, unsigned>> owner_;  // user and group ids
 };
+
+// False, reported naming `archive`, when there is an archive to keep as
+// ARCHIVE.bak and that name cannot fit in a file name (255 bytes; on Windows 255
+// characters): the command that would keep it refuses before it writes anything.
+bool BackupNameFits(const std::filesystem::path& archive);
 
 // Moves the finished archive at `temporary` to `archive`. An existing archive
 // becomes ARCHIVE.bak, replacing an older backup, unless `keepBackup` is false;

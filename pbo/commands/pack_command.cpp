@@ -295,10 +295,13 @@ int PackFolder(const std::string& folderText, const std::string& archiveText,
         return kExitFailure;
     }
 
-    if (options.dryRun)
-        return PackInto(folder, archive, options, Written::Installed, nullptr, archiveText);
     // Through a link, the archive it reaches is replaced; the link stays a link.
     const fs::path written = WrittenFile(archive);
+    // Refused before anything is packed, as the run would refuse it at its end.
+    if (!options.noBackup && !BackupNameFits(written))
+        return kExitFailure;
+    if (options.dryRun)
+        return PackInto(folder, archive, options, Written::Installed, nullptr, archiveText);
     if (!IsWritable(archive, written))
         return kExitFailure;
     return PackInto(folder, written, options, Written::Installed, [&](TemporaryArchive& temporary) {
