@@ -97,6 +97,15 @@ TEST_P(LongArchiveName, IsWrittenOrRefusedWithItsReason) {
     const fs::path archive = dir / "out" / name;
     MakeArchive(dir, archive);
     const Bytes before = ReadFile(archive);
+    // An older backup, where its name fits, is set aside under a temporary name of
+    // its own while the archive is installed.
+    const fs::path backup = dir / "out" / (name + ".bak");
+    const bool backupFits = c.nameBytes + 4 <= 255;
+    if (backupFits)
+        WriteFile(backup, FromString("older backup"), 0);
+    std::vector<std::string> expected = {name};
+    if (backupFits)
+        expected.push_back(name + ".bak");
 
     std::vector<std::string> args = c.command.args(dir, archive);
     if (c.noBackup)
@@ -110,16 +119,14 @@ TEST_P(LongArchiveName, IsWrittenOrRefusedWithItsReason) {
         EXPECT_NE(run.err.find("255 bytes"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("--no-backup"), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(archive), before);
-        EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{name});
+        EXPECT_EQ(FilesUnder(dir / "out"), expected);
         return;
     }
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(ReadFile(archive), before);
-    if (c.noBackup) {
-        EXPECT_EQ(FilesUnder(dir / "out"), std::vector<std::string>{name});
-    } else {
-        EXPECT_EQ(FilesUnder(dir / "out"), (std::vector<std::string>{name, name + ".bak"}));
-        EXPECT_EQ(ReadFile(dir / "out" / (name + ".bak")), before);
+    EXPECT_EQ(FilesUnder(dir / "out"), expected);
+    if (backupFits) {
+        EXPECT_EQ(ReadFile(backup), c.noBackup ? FromString("older backup") : before);
     }
     const auto list = RunTool({"list", archive.string()});
     EXPECT_EQ(list.exitCode, 0) << list.err;
