@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "disk/system_path.h"
+#include "win32/no_follow.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,8 +20,25 @@ bool LockWhileWriting(std::FILE*) {
 }
 
 bool RemoveIfAbandoned(const std::filesystem::path& path) {
-    // Refused with a sharing violation while its writer has it open.
-    return DeleteFileW(SystemPath(path).c_str()) != 0;
+    // Opened for deletion without sharing it, which is refused while its writer has
+    // it open; then proved to be the file of that name itself, not what a link there
+    // leads to (Wine follows a link even when asked not to, and deleting it by name
+    // would remove the link's target), and removed through that handle.
+    const std::filesystem::path item = SystemPath(path);
+    const win32::FileHandle folder =
+        win32::OpenItem(item.parent_path().native(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const win32::FileHandle file = win32::OpenItem(item.native(), DELETE | FILE_READ_ATTRIBUTES, 0);
+    if (!folder.valid() || !file.valid())
+        return false;
+    const DWORD attributes = win32::AttributesOf(file.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !win32::IsItemAt(file.get(), win32::PlaceOf(folder.get()), item.filename().native()))
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition) != FALSE;
 }
 #else
 bool LockWhileWriting(std::FILE* file) {

@@ -138,13 +138,19 @@ TEST(EditLeftovers, AnAbandonedTemporaryFileIsRemovedByTheNextEdit) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     // Not a name the tool gives: the user's.
     WriteFile(dir / "a.pbo.notes.tmp", FromString("mine"), 0);
+    // A link of the tool's form of name: left as it is, and what it leads to too.
+    WriteFile(dir / "victim.txt", FromString("precious"), 0);
+    fs::create_symlink("victim.txt", dir / "a.pbo.deadbeef.tmp");
 
     const auto run = RunTool({"rm", archive.string(), "b.txt"});
     close(held);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("a.pbo.0badf00d.tmp: removed"), std::string::npos) << run.err;
-    EXPECT_EQ(FilesUnder(dir.path()), (std::vector<std::string>{"a.pbo", "a.pbo.1234abcd.tmp",
-                                                                "a.pbo.bak", "a.pbo.notes.tmp"}));
+    EXPECT_EQ(FilesUnder(dir.path()),
+              (std::vector<std::string>{"a.pbo", "a.pbo.1234abcd.tmp", "a.pbo.bak",
+                                        "a.pbo.deadbeef.tmp", "a.pbo.notes.tmp", "victim.txt"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "a.pbo.deadbeef.tmp"));
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), FromString("precious"));
 }
 
 }  // namespace

@@ -33,4 +33,13 @@ run unpack --force tree.pbo links
 grep -q 'not followed' err.txt || fail "the linked folder was not named"
 [ "$(ls outside)" = keep.txt ] && [ "$(cat outside/keep.txt)" = precious ] ||
     fail "a file was written through the link"
+# A file a killed run left is removed; a link named as the tool names a temporary
+# archive is not one: neither it nor what it leads to is removed.
+mkdir -p leftover/src && printf 'a' >leftover/src/a.txt && printf 'precious' >leftover/victim.txt
+win pack leftover/src leftover/a.pbo || fail "pack beside the leftover"
+ln -s victim.txt leftover/a.pbo.deadbeef.tmp && printf 'half' >leftover/a.pbo.0badf00d.tmp
+win pack leftover/src leftover/a.pbo || fail "pack beside a link of a temporary name"
+[ ! -e leftover/a.pbo.0badf00d.tmp ] || fail "the file a killed run left was not removed"
+[ "$(cat leftover/victim.txt 2>/dev/null)" = precious ] && [ -L leftover/a.pbo.deadbeef.tmp ] ||
+    fail "the clean-up of a killed run's files removed a link or what it leads to"
 echo "Windows build: links as expected"
